@@ -1,0 +1,198 @@
+#include "server_link/tcp_client.h"
+
+#include "server_link/failure.h"
+#include "server_link/socket_error.h"
+
+#include <asio/connect.hpp>
+#include <asio/error.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace lumadesk {
+
+namespace {
+
+bool isLocalhost(const std::string& host) {
+    constexpr std::string_view kLocalhost = "localhost";
+    return host.size() == kLocalhost.size() &&
+           std::equal(host.begin(), host.end(), kLocalhost.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+bool wouldBlock(const std::error_code& error) {
+    return error == asio::error::would_block || error == asio::error::try_again;
+}
+
+} // namespace
+
+TcpClient::TcpClient(ClientTimeouts timeouts) : m_timeouts(timeouts), m_socket(m_io) {}
+
+TcpClient::~TcpClient() {
+    CloseClient();
+}
+
+asio::ip::address_v4 TcpClient::resolveHost() {
+    if (isLocalhost(m_host)) {
+        return asio::ip::address_v4::loopback();
+    }
+    std::error_code error;
+    const auto dotted = asio::ip::make_address_v4(m_host, error);
+    if (!error) {
+        return dotted;
+    }
+    asio::ip::tcp::resolver resolver(m_io);
+    const auto results = resolver.resolve(asio::ip::tcp::v4(), m_host, "", error);
+    if (error) {
+        throw SocketFailure(error);
+    }
+    if (results.empty()) {
+        throw SocketFailure(winsock::kHostNotFound);
+    }
+    return results.begin()->endpoint().address().to_v4();
+}
+
+void TcpClient::ConnectClient() {
+    m_input.clear();
+    m_closedByPeer = false;
+    if (m_socket.is_open()) {
+        throw Failure("Already connected.");
+    }
+    const auto address = resolveHost();
+    // The port is passed on unchecked by the callers; one that no TCP port can be is refused
+    // the way the connect itself would refuse a bad address.
+    if (m_port < 0 || m_port > 65535) {
+        throw SocketFailure(winsock::kAddressNotAvailable);
+    }
+    const asio::ip::tcp::endpoint endpoint(address, static_cast<unsigned short>(m_port));
+
+    std::error_code error;
+    m_socket.open(asio::ip::tcp::v4(), error);
+    if (error) {
+        throw SocketFailure(error);
+    }
+    std::error_code outcome = asio::error::would_block;
+    m_socket.async_connect(endpoint, [&outcome](const std::error_code& e) { outcome = e; });
+    m_io.restart();
+    m_io.run_for(m_timeouts.connect);
+    if (outcome == asio::error::would_block) {
+        closeSocket();
+        throw SocketFailure(winsock::kTimedOut);
+    }
+    if (outcome) {
+        closeSocket();
+        throw SocketFailure(outcome);
+    }
+    // Reads and writes wait through the io_context only when the socket is not ready, so a
+    // busy transfer costs one system call per read and the silence limit still holds.
+    m_socket.non_blocking(true, error);
+    if (error) {
+        closeSocket();
+        throw SocketFailure(error);
+    }
+}
+
+void TcpClient::waitUntilReady(asio::socket_base::wait_type what, std::chrono::milliseconds limit) {
+    bool ready = false;
+    m_socket.async_wait(what, [&ready](const std::error_code&) { ready = true; });
+    m_io.restart();
+    m_io.run_for(limit);
+    if (!ready) {
+        std::error_code ignored;
+        m_socket.cancel(ignored);
+        m_io.restart();
+        m_io.run();
+        throw SocketFailure(winsock::kTimedOut);
+    }
+}
+
+void TcpClient::SendLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    if (!m_socket.is_open()) {
+        throw SocketFailure(winsock::kNotConnected);
+    }
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+        std::error_code error;
+        sent += m_socket.write_some(asio::buffer(line.data() + sent, line.size() - sent), error);
+        if (wouldBlock(error)) {
+            waitUntilReady(asio::socket_base::wait_write, m_timeouts.replySilence);
+        } else if (error && error != asio::error::interrupted) {
+            throw SocketFailure(error);
+        }
+    }
+}
+
+std::size_t TcpClient::readSome(char* data, std::size_t size) {
+    for (;;) {
+        std::error_code error;
+        const std::size_t received = m_socket.read_some(asio::buffer(data, size), error);
+        if (!error) {
+            return received;
+        }
+        if (error == asio::error::eof) {
+            m_closedByPeer = true;
+            closeSocket();
+            return 0;
+        }
+        if (wouldBlock(error)) {
+            waitUntilReady(asio::socket_base::wait_read, m_timeouts.replySilence);
+        } else if (error != asio::error::interrupted) {
+            throw SocketFailure(error);
+        }
+    }
+}
+
+std::string TcpClient::ReceiveLine() {
+    std::array<char, kRecvBufferSize> piece{};
+    for (;;) {
+        if (auto line = m_input.takeLine()) {
+            return std::move(*line);
+        }
+        if (!m_socket.is_open()) {
+            throw Failure(m_closedByPeer ? "Connection Closed Gracefully." : "Not Connected.");
+        }
+        const std::size_t received = readSome(piece.data(), piece.size());
+        m_input.append(std::string_view(piece.data(), received));
+    }
+}
+
+void TcpClient::ReceiveUntilClosed(const ByteSink& sink) {
+    std::int64_t moved = 0;
+    if (const auto buffered = m_input.pending(); !buffered.empty()) {
+        sink(buffered.data(), buffered.size());
+        moved += static_cast<std::int64_t>(buffered.size());
+        m_input.clear();
+    }
+    std::array<char, kRecvBufferSize> piece{};
+    while (m_socket.is_open() && moved < kMaxBytesPerReceive) {
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(piece.size(), kMaxBytesPerReceive - moved));
+        const std::size_t received = readSome(piece.data(), wanted);
+        if (received == 0) {
+            return;
+        }
+        sink(piece.data(), received);
+        moved += static_cast<std::int64_t>(received);
+    }
+}
+
+void TcpClient::CloseClient() {
+    if (!m_socket.is_open()) {
+        return;
+    }
+    std::error_code ignored;
+    m_socket.shutdown(asio::socket_base::shutdown_send, ignored);
+    closeSocket();
+}
+
+void TcpClient::closeSocket() {
+    std::error_code ignored;
+    m_socket.close(ignored);
+}
+
+} // namespace lumadesk
