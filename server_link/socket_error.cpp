@@ -37,28 +37,15 @@ constexpr std::array kTexts{
     WinsockText{winsock::kHostDown, "Host is down."},
     WinsockText{winsock::kHostUnreachable, "No route to host."},
     WinsockText{winsock::kHostNotFound, "Host not found."},
-    WinsockText{winsock::kTryAgain, "Non-authoritative response (try again or check DNS setup)."},
-    WinsockText{winsock::kNoRecovery, "Non-recoverable errors: FORMERR, REFUSED, NOTIMP."},
-    WinsockText{winsock::kNoData, "Valid name, no data record (check DNS setup)."},
 };
 
 } // namespace
 
 int WinsockErrorNumber(const std::error_code& error) {
     namespace ae = asio::error;
-    if (error.category() == asio::error::get_netdb_category()) {
-        switch (error.value()) {
-        case ae::host_not_found_try_again:
-            return winsock::kTryAgain;
-        case ae::no_recovery:
-            return winsock::kNoRecovery;
-        case ae::no_data:
-            return winsock::kNoData;
-        default:
-            return winsock::kHostNotFound;
-        }
-    }
-    if (error.category() == asio::error::get_addrinfo_category()) {
+    // Whatever the resolver says went wrong, for the operator the name did not resolve.
+    if (error.category() == asio::error::get_netdb_category() ||
+        error.category() == asio::error::get_addrinfo_category()) {
         return winsock::kHostNotFound;
     }
     static const std::array<std::pair<std::error_code, int>, 19> kMap{{

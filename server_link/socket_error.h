@@ -31,9 +31,6 @@ inline constexpr int kConnectionRefused = 10061;
 inline constexpr int kHostDown = 10064;
 inline constexpr int kHostUnreachable = 10065;
 inline constexpr int kHostNotFound = 11001;
-inline constexpr int kTryAgain = 11002;
-inline constexpr int kNoRecovery = 11003;
-inline constexpr int kNoData = 11004;
 } // namespace winsock
 
 // The Windows Sockets number that stands for a local error.

@@ -1,0 +1,164 @@
+// Pure rules of the exchange: line framing, the image list split and the port text.
+#include "server_link/failure.h"
+#include "server_link/image_list.h"
+#include "server_link/line_buffer.h"
+#include "server_link/local_image_path.h"
+#include "server_link/port_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumadesk {
+namespace {
+
+TEST(LineBuffer, LineEndings) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"abc\r\n", "abc"}, {"abc\n", "abc"},   {"abc\r\r\n", "abc\r"},       {"\n", ""},
+        {"\r\n", ""},       {"a\rb\n", "a\rb"}, {"first\nsecond\n", "first"},
+    };
+    for (const auto& c : cases) {
+        LineBuffer buffer;
+        buffer.append(c.bytes);
+        EXPECT_EQ(buffer.takeLine(), c.text) << c.bytes;
+    }
+}
+
+TEST(LineBuffer, WaitsForTheLineFeedAcrossPieces) {
+    LineBuffer buffer;
+    buffer.append("part");
+    EXPECT_FALSE(buffer.takeLine());
+    buffer.append("ial\r");
+    EXPECT_FALSE(buffer.takeLine());
+    buffer.append("\nrest");
+    EXPECT_EQ(buffer.takeLine(), "partial");
+    EXPECT_EQ(buffer.pending(), "rest");
+}
+
+TEST(LineBuffer, LengthLimitCountsTheCarriageReturn) {
+    const std::size_t limit = LineBuffer::kMaxLineLength;
+    LineBuffer exact;
+    exact.append(std::string(limit, 'x') + "\n");
+    EXPECT_EQ(exact.takeLine()->size(), limit);
+
+    LineBuffer exactWithCr;
+    exactWithCr.append(std::string(limit - 1, 'x') + "\r\n");
+    EXPECT_EQ(exactWithCr.takeLine()->size(), limit - 1);
+
+    LineBuffer tooLong;
+    tooLong.append(std::string(limit + 1, 'x') + "\n");
+    EXPECT_THROW(
+        {
+            try {
+                tooLong.takeLine();
+            } catch (const Failure& failure) {
+                EXPECT_STREQ(failure.what(), "Max line length exceeded.");
+                throw;
+            }
+        },
+        Failure);
+
+    // Without any LF the limit is known to be passed as soon as one byte too many is here.
+    LineBuffer endless;
+    endless.append(std::string(limit, 'x'));
+    EXPECT_FALSE(endless.takeLine());
+    endless.append("x");
+    EXPECT_THROW(endless.takeLine(), Failure);
+}
+
+TEST(ImageListSplit, Cases) {
+    struct Case {
+        std::string reply;
+        ImageList entries;
+    };
+    const std::vector<Case> cases = {
+        {"a.jpg,b.jpg", {"a.jpg", "b.jpg"}},
+        {"  a.jpg,b.jpg,\t\r", {"a.jpg", "b.jpg"}},
+        {"a.jpg,,b.jpg", {"a.jpg", "", "b.jpg"}},
+        {",a.jpg", {"", "a.jpg"}},
+        {"a.jpg, b.jpg", {"a.jpg", " b.jpg"}},
+        {"a b.jpg,a b.jpg", {"a b.jpg", "a b.jpg"}},
+        {"", {}},
+        {" \t\x01 ", {}},
+        {",", {""}},
+        {"a.jpg,,", {"a.jpg", ""}},
+        {"dir/x.bmp,c:\\scans\\y.gif", {"dir/x.bmp", "c:\\scans\\y.gif"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitImageList(c.reply), c.entries) << c.reply;
+    }
+}
+
+TEST(ImageListSplit, FillReplacesOldEntries) {
+    ImageList list = {"old.jpg"};
+    FillImageList("new.jpg", list);
+    EXPECT_EQ(list, ImageList{"new.jpg"});
+}
+
+TEST(PortText, Accepted) {
+    struct Case {
+        std::string text;
+        int value;
+    };
+    const std::vector<Case> cases = {
+        {"8090", 8090},
+        {"  8090", 8090},
+        {"+8090", 8090},
+        {"-1", -1},
+        {"$1F9A", 8090},
+        {"0x1f9a", 8090},
+        {"0X1F9A", 8090},
+        {"-$10", -16},
+        {"007", 7},
+        {"70000", 70000},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"0", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ConvertPortText(c.text), c.value) << c.text;
+    }
+}
+
+TEST(PortText, RefusedWithTheTextInTheMessage) {
+    for (const std::string text :
+         {"", " ", "8090 ", "80 90", "abc", "$", "0x", "+-1", "--1", "2147483648", "-2147483649",
+          "$100000000", "8090\t", "\t8090", "1e3", "0x-1"}) {
+        try {
+            ConvertPortText(text);
+            ADD_FAILURE() << "accepted: '" << text << "'";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), "'" + text + "' is not a valid integer value");
+        }
+    }
+}
+
+TEST(LocalImagePath, BareFileNameAfterTheLastSeparator) {
+    const std::filesystem::path folder = "/opt/lumadesk";
+    EXPECT_EQ(LocalImagePath(folder, "scan.jpg"), folder / "scan.jpg");
+    EXPECT_EQ(LocalImagePath(folder, "2026/12/scan.jpg"), folder / "scan.jpg");
+    EXPECT_EQ(LocalImagePath(folder, "c:\\scans\\scan.jpg"), folder / "scan.jpg");
+    EXPECT_EQ(LocalImagePath(folder, "c:scan.jpg"), folder / "scan.jpg");
+    EXPECT_EQ(LocalImagePath(folder, " scan.jpg"), folder / " scan.jpg");
+}
+
+TEST(LocalImagePath, EntriesWithoutAUsableNameAreRefused) {
+    for (const std::string entry : {"", ".", "..", "dir/", "a/..", "c:", "x\\.", "lumadesk",
+                                    "bin/lumadesk", "zadeduzezuvar.exe", "ZADEDUZEZUVAR.EXE"}) {
+        try {
+            LocalImagePath("/opt/lumadesk", entry);
+            ADD_FAILURE() << "accepted: '" << entry << "'";
+        } catch (const Failure& failure) {
+            EXPECT_NE(std::string(failure.what()).find("non è un nome di file valido"),
+                      std::string::npos);
+        }
+    }
+}
+
+} // namespace
+} // namespace lumadesk
