@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lumadesk::demo {
+
+// A command line the program cannot run with; what() says why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct DemoOptions {
+    std::string listenAddress = "127.0.0.1";
+    unsigned short port = 8090;
+    std::filesystem::path folder = ".";
+    std::string scanCommand; // empty: scans are generated pages
+    std::string scanExtension = "jpg";
+    std::chrono::seconds idleTimeout{30};
+    bool help = false;
+};
+
+extern const char* const kDemoUsage;
+
+DemoOptions ParseDemoOptions(const std::vector<std::string>& arguments);
+
+} // namespace lumadesk::demo
