@@ -10,7 +10,7 @@ import tempfile
 import threading
 import unittest
 
-BIN = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin"
+BIN = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin")
 CLI = os.path.join(BIN, "lumadesk-cli")
 DEMO = os.path.join(BIN, "lumahost-demo")
 
@@ -68,6 +68,7 @@ class AgainstTheDemoServer(unittest.TestCase):
     def tearDown(self):
         self.server.terminate()
         self.server.wait(timeout=10)
+        self.server.stdout.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
     def test_list_fetch_and_scan(self):
