@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <sys/time.h>
 
 namespace lumadesk {
 
@@ -22,7 +26,22 @@ bool isLocalhost(const std::string& host) {
            });
 }
 
-bool wouldBlock(const std::error_code& error) {
+std::error_code lastSocketError() {
+    return {errno, asio::error::get_system_category()};
+}
+
+// The silence limit is kept by the kernel (SO_RCVTIMEO/SO_SNDTIMEO), so a busy transfer costs
+// exactly one system call per read and no timer or poll of its own.
+void setSilenceLimit(int socket, std::chrono::milliseconds limit) {
+    const auto clamped = std::max(limit, std::chrono::milliseconds(1));
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(clamped.count() / 1000);
+    value.tv_usec = static_cast<suseconds_t>(clamped.count() % 1000 * 1000);
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
+}
+
+bool timedOut(const std::error_code& error) {
     return error == asio::error::would_block || error == asio::error::try_again;
 }
 
@@ -85,27 +104,13 @@ void TcpClient::ConnectClient() {
         closeSocket();
         throw SocketFailure(outcome);
     }
-    // Reads and writes wait through the io_context only when the socket is not ready, so a
-    // busy transfer costs one system call per read and the silence limit still holds.
-    m_socket.non_blocking(true, error);
+    // The connect ran asynchronously to bound its time; the exchange itself blocks.
+    m_socket.native_non_blocking(false, error);
     if (error) {
         closeSocket();
         throw SocketFailure(error);
     }
-}
-
-void TcpClient::waitUntilReady(asio::socket_base::wait_type what, std::chrono::milliseconds limit) {
-    bool ready = false;
-    m_socket.async_wait(what, [&ready](const std::error_code&) { ready = true; });
-    m_io.restart();
-    m_io.run_for(limit);
-    if (!ready) {
-        std::error_code ignored;
-        m_socket.cancel(ignored);
-        m_io.restart();
-        m_io.run();
-        throw SocketFailure(winsock::kTimedOut);
-    }
+    setSilenceLimit(m_socket.native_handle(), m_timeouts.replySilence);
 }
 
 void TcpClient::SendLine(std::string_view text) {
@@ -117,11 +122,17 @@ void TcpClient::SendLine(std::string_view text) {
     }
     std::size_t sent = 0;
     while (sent < line.size()) {
-        std::error_code error;
-        sent += m_socket.write_some(asio::buffer(line.data() + sent, line.size() - sent), error);
-        if (wouldBlock(error)) {
-            waitUntilReady(asio::socket_base::wait_write, m_timeouts.replySilence);
-        } else if (error && error != asio::error::interrupted) {
+        const auto result =
+            ::send(m_socket.native_handle(), line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        if (result >= 0) {
+            sent += static_cast<std::size_t>(result);
+            continue;
+        }
+        const auto error = lastSocketError();
+        if (timedOut(error)) {
+            throw SocketFailure(winsock::kTimedOut);
+        }
+        if (error != asio::error::interrupted) {
             throw SocketFailure(error);
         }
     }
@@ -129,19 +140,20 @@ void TcpClient::SendLine(std::string_view text) {
 
 std::size_t TcpClient::readSome(char* data, std::size_t size) {
     for (;;) {
-        std::error_code error;
-        const std::size_t received = m_socket.read_some(asio::buffer(data, size), error);
-        if (!error) {
-            return received;
+        const auto result = ::recv(m_socket.native_handle(), data, size, 0);
+        if (result > 0) {
+            return static_cast<std::size_t>(result);
         }
-        if (error == asio::error::eof) {
+        if (result == 0) {
             m_closedByPeer = true;
             closeSocket();
             return 0;
         }
-        if (wouldBlock(error)) {
-            waitUntilReady(asio::socket_base::wait_read, m_timeouts.replySilence);
-        } else if (error != asio::error::interrupted) {
+        const auto error = lastSocketError();
+        if (timedOut(error)) {
+            throw SocketFailure(winsock::kTimedOut);
+        }
+        if (error != asio::error::interrupted) {
             throw SocketFailure(error);
         }
     }

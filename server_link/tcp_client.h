@@ -63,7 +63,6 @@ private:
     asio::ip::address_v4 resolveHost();
     // Up to size bytes; 0 when the server has closed, which also closes the socket here.
     std::size_t readSome(char* data, std::size_t size);
-    void waitUntilReady(asio::socket_base::wait_type what, std::chrono::milliseconds limit);
     void closeSocket();
 
     ClientTimeouts m_timeouts;
