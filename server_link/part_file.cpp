@@ -35,7 +35,8 @@ PartFile::PartFile(std::filesystem::path target)
     if (m_file == nullptr) {
         throw fileFailure("Cannot create file", m_partPath, errno);
     }
-    std::setvbuf(m_file, nullptr, _IOFBF, kWriteBufferSize);
+    m_buffer = std::make_unique_for_overwrite<char[]>(kWriteBufferSize);
+    std::setvbuf(m_file, m_buffer.get(), _IOFBF, kWriteBufferSize);
 }
 
 PartFile::~PartFile() {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace lumadesk {
 
@@ -29,6 +30,8 @@ public:
 private:
     std::filesystem::path m_target;
     std::filesystem::path m_partPath;
+    // Declared before the FILE so that it outlives it: glibc ignores a size given without a buffer.
+    std::unique_ptr<char[]> m_buffer;
     std::FILE* m_file = nullptr;
 };
 
