@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+
+// A thin layer over libjpeg whose functions return libjpeg's message number instead of
+// unwinding: its error handler leaves by longjmp, which must never cross C++ frames that
+// own resources, so everything between setjmp and return is plain data.
+namespace lumadesk::jpeg {
+
+struct HeaderInfo {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    bool greyscale = false;
+    bool progressive = false;
+};
+
+// The bitmap the pixels go into, allocated by the caller: 4 bytes per pixel (B, G, R, 255)
+// for colour, or one palette index per pixel when quantizing.
+struct Output {
+    unsigned char* bits = nullptr;
+    std::size_t bytesPerLine = 0;
+    int width = 0;
+    int height = 0;
+    bool quantize = false;
+    int paletteSize = 0;
+    unsigned char palette[256][3] = {};
+    int rowsDone = 0;
+};
+
+// 0 on success, otherwise the libjpeg message number (JERR_*).
+int ReadHeader(const unsigned char* data, std::size_t size, HeaderInfo* info);
+int Decode(const unsigned char* data, std::size_t size, Output* output);
+
+} // namespace lumadesk::jpeg

@@ -1,0 +1,138 @@
+#include "app/picture/jpeg_picture.h"
+
+#include "app/picture/jpeg_decoder.h"
+#include "app/picture/picture_limits.h"
+#include "server_link/failure.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <cstring>
+#include <jerror.h>
+
+namespace lumadesk {
+namespace {
+
+long g_decodeCount = 0;
+int g_screenDepth = 0; // 0: not read yet
+
+Failure JpegFailure(int code) {
+    return Failure("JPEG error #" + std::to_string(code));
+}
+
+const unsigned char* Bytes(const QByteArray& bytes) {
+    return reinterpret_cast<const unsigned char*>(bytes.constData());
+}
+
+QImage BlankBitmap(const QSize& size, bool palette) {
+    QImage image(size, palette ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    if (image.isNull()) {
+        return image;
+    }
+    if (palette) {
+        image.setColorTable({qRgb(255, 255, 255)});
+        image.fill(0);
+    } else {
+        image.fill(Qt::white);
+    }
+    return image;
+}
+
+} // namespace
+
+long JpegDecodeCount() {
+    return g_decodeCount;
+}
+
+int ScreenColourDepth() {
+    if (g_screenDepth == 0) {
+        const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                    ? QGuiApplication::primaryScreen()
+                                    : nullptr;
+        g_screenDepth = screen ? screen->depth() : 32;
+    }
+    return g_screenDepth;
+}
+
+void SetScreenColourDepth(int bitsPerPixel) {
+    g_screenDepth = bitsPerPixel;
+}
+
+bool JpegGraphic::decodesToPalette() const {
+    return m_greyscale || ScreenColourDepth() <= 8;
+}
+
+JpegGraphic::JpegGraphic(QByteArray bytes) : m_bytes(std::move(bytes)) {
+    if (m_bytes.isEmpty()) {
+        return;
+    }
+    jpeg::HeaderInfo header;
+    if (const int code = jpeg::ReadHeader(Bytes(m_bytes), m_bytes.size(), &header)) {
+        throw JpegFailure(code);
+    }
+    // Refused like libjpeg refuses dimensions beyond its own bound (JERR_IMAGE_TOO_BIG).
+    const int bytesPerPixel = header.greyscale ? 1 : 4;
+    if (!FitsPixelBufferLimit(header.width, header.height, bytesPerPixel)) {
+        throw JpegFailure(JERR_IMAGE_TOO_BIG);
+    }
+    m_size = QSize(header.width, header.height);
+    m_greyscale = header.greyscale;
+}
+
+QSize JpegGraphic::size() const {
+    return m_size;
+}
+
+const QImage& JpegGraphic::bitmap() const {
+    if (m_decoded) {
+        return m_bitmap;
+    }
+    m_decoded = true;
+    ++g_decodeCount;
+    const bool palette = decodesToPalette();
+    m_bitmap = BlankBitmap(m_size, palette);
+    if (!m_size.isEmpty() && m_bitmap.isNull()) {
+        throw JpegFailure(JERR_OUT_OF_MEMORY);
+    }
+    jpeg::Output output;
+    output.bits = m_bitmap.isNull() ? nullptr : m_bitmap.bits();
+    output.bytesPerLine = m_bitmap.isNull() ? 0 : m_bitmap.bytesPerLine();
+    output.width = m_size.width();
+    output.height = m_size.height();
+    output.quantize = palette;
+    const int code = jpeg::Decode(Bytes(m_bytes), m_bytes.size(), &output);
+    if (palette && output.paletteSize > 0) {
+        QList<QRgb> table;
+        for (int i = 0; i < output.paletteSize; ++i) {
+            table.append(qRgb(output.palette[i][0], output.palette[i][1], output.palette[i][2]));
+        }
+        m_bitmap.setColorTable(table);
+    }
+    if (code != 0) {
+        throw JpegFailure(code);
+    }
+    return m_bitmap;
+}
+
+void JpegGraphic::draw(QPainter& painter, const QPoint& topLeft, bool) const {
+    const QImage& image = bitmap();
+    if (!image.isNull()) {
+        painter.drawImage(topLeft, image);
+    }
+}
+
+QImage JpegGraphic::toImage() const {
+    return bitmap();
+}
+
+} // namespace lumadesk
+
+#include "app/picture/decoders.h"
+
+namespace lumadesk {
+
+GraphicPtr DecodeJpeg(const QByteArray& bytes) {
+    return std::make_shared<JpegGraphic>(bytes);
+}
+
+} // namespace lumadesk

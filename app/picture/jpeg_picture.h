@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/picture/graphic.h"
+
+#include <QByteArray>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace lumadesk {
+
+// A JPEG image: holds the whole file, reads the header at load and decodes the pixels
+// the first time it is drawn or converted. The decoded bitmap then serves every later
+// drawing of every picture sharing this graphic.
+class JpegGraphic : public Graphic {
+public:
+    // Throws Failure "JPEG error #%d" when the header does not read. An empty file
+    // loads silently and fails at its first drawing.
+    explicit JpegGraphic(QByteArray bytes);
+
+    QSize size() const override;
+    void draw(QPainter& painter, const QPoint& topLeft, bool transparent) const override;
+    QImage toImage() const override;
+
+    bool isGreyscale() const { return m_greyscale; }
+    bool isDecoded() const { return m_decoded; }
+    // Greyscale files, and every file on a screen of 8 bits per pixel or fewer, decode to
+    // 236 colours by two-pass quantisation; the others to 24-bit colour.
+    bool decodesToPalette() const;
+
+private:
+    // Decodes once; throws the decoding failure the first time only, leaving the
+    // bitmap blank or as far as decoded for the drawings after it.
+    const QImage& bitmap() const;
+
+    QByteArray m_bytes;
+    QSize m_size{0, 0};
+    bool m_greyscale = false;
+    mutable bool m_decoded = false;
+    mutable QImage m_bitmap;
+};
+
+// The screen's bits per pixel times colour planes, read once from the primary screen
+// at first need; the start-up or a test may set it instead.
+int ScreenColourDepth();
+void SetScreenColourDepth(int bitsPerPixel);
+
+// How many JPEG decodes this process has run: the benchmark and the tests read it to
+// show that copies share one decoded bitmap.
+long JpegDecodeCount();
+
+} // namespace lumadesk

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <memory>
+#include <string>
+
+class QPainter;
+
+namespace lumadesk {
+
+class Graphic;
+
+// A value: empty, or a shared handle on one graphic. Copies share the graphic, so a
+// JPEG decoded for one copy is decoded for all of them.
+class Picture {
+public:
+    Picture() = default;
+    explicit Picture(std::shared_ptr<const Graphic> graphic);
+
+    int width() const;
+    int height() const;
+    bool isEmpty() const;
+
+    // Draws at its own size with the top-left at topLeft; transparent is the view's
+    // transparency setting. May throw Failure when late decoding fails (JPEG).
+    void draw(QPainter& painter, const QPoint& topLeft, bool transparent) const;
+    // Opaque conversion at its own size; may throw Failure like draw().
+    QImage toImage() const;
+
+    const Graphic* graphic() const { return m_graphic.get(); }
+
+private:
+    std::shared_ptr<const Graphic> m_graphic;
+};
+
+// Loads the file by its extension, as the preview does. Throws Failure.
+Picture LoadPictureFile(const std::string& path);
+
+} // namespace lumadesk

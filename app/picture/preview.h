@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/picture/image_view.h"
+
+#include <string>
+
+namespace lumadesk {
+
+// Replaces the preview's picture with the file's; on any failure the old picture stays
+// and the Failure goes on to the caller.
+void LoadPreviewPicture(ImageView& preview, const std::string& path);
+
+} // namespace lumadesk

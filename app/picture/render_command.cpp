@@ -1,0 +1,68 @@
+#include "app/picture/render_command.h"
+
+#include "app/picture/picture.h"
+#include "server_link/failure.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <memory>
+
+namespace lumadesk {
+namespace {
+
+// Painting needs a QGuiApplication; a terminal command has no display, so it gets the
+// offscreen platform unless the caller already chose one.
+std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
+    if (QCoreApplication::instance()) {
+        return nullptr;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "lumadesk-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+QImage RenderOpaque(const Picture& picture) {
+    QImage canvas(picture.width(), picture.height(), QImage::Format_RGB32);
+    if (canvas.isNull()) {
+        throw Failure("Out of memory");
+    }
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    picture.draw(painter, QPoint(0, 0), false);
+    return canvas;
+}
+
+} // namespace
+
+int RunRenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args.size() > 2) {
+        err << "usage: lumadesk-cli render FILE [OUT.png]\n";
+        return 2;
+    }
+    const std::unique_ptr<QGuiApplication> application = EnsureGuiApplication();
+    try {
+        const Picture picture = LoadPictureFile(args[0]);
+        // A JPEG decodes here, so a file that decodes badly fails even at 0 x 0.
+        picture.toImage();
+        if (picture.isEmpty()) {
+            out << "0x0\n";
+            return 0;
+        }
+        const QImage image = RenderOpaque(picture);
+        if (args.size() == 2 && !image.save(QString::fromStdString(args[1]), "PNG")) {
+            throw Failure("Cannot create file \"" + args[1] + "\".");
+        }
+        out << image.width() << 'x' << image.height() << '\n';
+        return 0;
+    } catch (const std::exception& failure) {
+        err << failure.what() << '\n';
+        return 1;
+    }
+}
+
+} // namespace lumadesk
