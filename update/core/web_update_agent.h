@@ -101,8 +101,6 @@ public:
     std::function<void()> ProcessPendingEvents;
 
 private:
-    friend class PageTransfer;
-
     UpdateLimits m_limits;
     std::uint16_t m_testPortOverride = 0;
     bool m_busy = false;
