@@ -114,6 +114,10 @@ FIXTURES = {
 }
 
 if __name__ == "__main__":
+    import subprocess
+    # A progressive copy of hopper.jpg, where block smoothing takes part in decoding.
+    subprocess.run(["jpegtran", "-progressive", "-outfile", str(HERE / "hopper_progressive.jpg"),
+                    str(PILLOW / "hopper.jpg")], check=True)
     for name, make in FIXTURES.items():
         (HERE / name).write_bytes(make())
     (HERE / "empty.jpg").write_bytes(b"")

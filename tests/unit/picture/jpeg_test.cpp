@@ -1,0 +1,152 @@
+// JPEG images: header at load, pixels at first use exactly as libjpeg's own djpeg
+// makes them, one decode shared by copies, and the late failures.
+#include "app/picture/decoders.h"
+#include "app/picture/jpeg_picture.h"
+#include "app/picture/picture.h"
+#include "server_link/failure.h"
+#include "tests/unit/picture/test_files.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace lumadesk {
+namespace {
+
+class JpegTest : public testing::Test {
+protected:
+    void SetUp() override { SetScreenColourDepth(24); }
+    void TearDown() override { SetScreenColourDepth(24); }
+};
+
+Picture LoadJpeg(const char* file) {
+    return LoadPictureFile(test::ImagePath(file));
+}
+
+std::string LoadMessage(const QByteArray& bytes) {
+    try {
+        DecodeJpeg(bytes);
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "loaded";
+}
+
+std::string FirstUseMessage(const Picture& picture) {
+    try {
+        picture.toImage();
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "decoded";
+}
+
+TEST_F(JpegTest, ColourFilesEqualDjpegByteForByte) {
+    for (const char* file : {"pillow/hopper.jpg", "pillow/flower.jpg", "pillow/pil_sample_rgb.jpg",
+                             "pillow/pil_sample_cmyk.jpg", "libjpeg-turbo/testorig.jpg",
+                             "libjpeg-turbo/testimgint.jpg", "libjpeg-turbo/testimgari.jpg",
+                             "generated/hopper_progressive.jpg"}) {
+        const QImage expected = test::DjpegOutput(test::ImagePath(file), "-ppm");
+        const QImage decoded = LoadJpeg(file).toImage();
+        EXPECT_EQ(decoded.format(), QImage::Format_RGB32) << file;
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB888), expected) << file;
+    }
+}
+
+TEST_F(JpegTest, GreyscaleFilesAndEightBitScreensQuantiseLikeDjpeg) {
+    const struct {
+        const char* file;
+        int screenDepth;
+    } cases[] = {
+        {"pillow/hopper_gray.jpg", 24}, {"pillow/hopper.jpg", 8}, {"pillow/flower.jpg", 4}};
+    for (const auto& c : cases) {
+        SetScreenColourDepth(c.screenDepth);
+        const QImage expected = test::DjpegOutput(test::ImagePath(c.file), "-colors 236 -ppm");
+        const QImage decoded = LoadJpeg(c.file).toImage();
+        EXPECT_EQ(decoded.format(), QImage::Format_Indexed8) << c.file;
+        EXPECT_LE(decoded.colorCount(), 236) << c.file;
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB888), expected) << c.file;
+    }
+}
+
+TEST_F(JpegTest, LoadReadsOnlyTheHeaderAndCopiesShareOneDecode) {
+    const long before = JpegDecodeCount();
+    const Picture preview = LoadJpeg("pillow/flower.jpg");
+    EXPECT_EQ(preview.width(), 480);
+    EXPECT_EQ(preview.height(), 360);
+    EXPECT_EQ(JpegDecodeCount(), before);
+
+    const Picture zoomCopy = preview; // as the zoom window takes it
+    QImage canvas(480, 360, QImage::Format_RGB32);
+    QPainter painter(&canvas);
+    preview.draw(painter, QPoint(0, 0), true);
+    zoomCopy.draw(painter, QPoint(0, 0), false);
+    preview.draw(painter, QPoint(3, 3), true);
+    EXPECT_EQ(zoomCopy.toImage(), preview.toImage());
+    EXPECT_EQ(JpegDecodeCount(), before + 1);
+}
+
+TEST_F(JpegTest, JpegsAreAlwaysOpaque) {
+    const Picture picture = LoadJpeg("pillow/hopper.jpg");
+    QImage transparentView(128, 128, QImage::Format_RGB32);
+    QImage opaqueView(128, 128, QImage::Format_RGB32);
+    transparentView.fill(Qt::blue);
+    opaqueView.fill(Qt::green);
+    {
+        QPainter a(&transparentView);
+        picture.draw(a, QPoint(0, 0), true);
+        QPainter b(&opaqueView);
+        picture.draw(b, QPoint(0, 0), false);
+    }
+    EXPECT_EQ(transparentView, opaqueView);
+}
+
+TEST_F(JpegTest, AHeaderThatIsNoJpegHeaderFailsAtLoad) {
+    EXPECT_EQ(LoadMessage("not a jpeg at all"), "JPEG error #53"); // JERR_NO_SOI
+    EXPECT_EQ(LoadMessage(test::ReadImageFile("pillow/hopper.gif")), "JPEG error #53");
+    EXPECT_EQ(
+        LoadMessage(test::ReadImageFile("pillow/hopper.jpg").left(40)).rfind("JPEG error #", 0),
+        0u);
+    // Twelve-bit samples are beyond this libjpeg.
+    EXPECT_EQ(
+        LoadMessage(test::ReadImageFile("libjpeg-turbo/monkey12.jpg")).rfind("JPEG error #", 0),
+        0u);
+}
+
+TEST_F(JpegTest, AbsurdDimensionsAreRefusedLikeLibjpegRefusesThem) {
+    // 65000 x 65000 pixels would take 16 GiB: JERR_IMAGE_TOO_BIG.
+    EXPECT_EQ(LoadMessage(test::ReadImageFile("generated/huge.jpg")), "JPEG error #41");
+}
+
+TEST_F(JpegTest, AnEmptyFileLoadsAndFailsOnceAtFirstUse) {
+    const Picture picture = LoadJpeg("generated/empty.jpg");
+    EXPECT_TRUE(picture.isEmpty());
+    const Picture copy = picture;
+    EXPECT_EQ(FirstUseMessage(picture), "JPEG error #42"); // JERR_INPUT_EMPTY
+    EXPECT_EQ(FirstUseMessage(picture), "decoded");
+    EXPECT_EQ(FirstUseMessage(copy), "decoded");
+}
+
+TEST_F(JpegTest, ADecodingErrorComesAtFirstDrawingAndOnlyOnce) {
+    const Picture picture = LoadJpeg("generated/late_error.jpg");
+    EXPECT_EQ(picture.width(), 128);
+    QImage canvas(128, 128, QImage::Format_RGB32);
+    QPainter painter(&canvas);
+    try {
+        picture.draw(painter, QPoint(0, 0), true);
+        ADD_FAILURE() << "drew without failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()).rfind("JPEG error #", 0), 0u) << failure.what();
+    }
+    EXPECT_NO_THROW(picture.draw(painter, QPoint(0, 0), true));
+    EXPECT_EQ(picture.toImage().size(), QSize(128, 128));
+}
+
+TEST_F(JpegTest, ATruncatedFileShowsWhatLibjpegMadeOfIt) {
+    const Picture picture = LoadJpeg("pillow/truncated_jpeg.jpg");
+    EXPECT_EQ(FirstUseMessage(picture), "decoded");
+    EXPECT_EQ(picture.toImage().convertToFormat(QImage::Format_RGB888),
+              test::DjpegOutput(test::ImagePath("pillow/truncated_jpeg.jpg"), "-ppm"));
+}
+
+} // namespace
+} // namespace lumadesk

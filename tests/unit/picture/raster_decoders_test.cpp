@@ -1,0 +1,261 @@
+// Bitmaps, icons, animated cursors and GIF images: sizes, pixels that matter for
+// transparency, and the messages of broken files.
+#include "app/picture/decoders.h"
+#include "app/picture/picture.h"
+#include "app/picture/raster_graphic.h"
+#include "server_link/failure.h"
+#include "tests/unit/picture/test_files.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace lumadesk {
+namespace {
+
+using Decoder = std::function<GraphicPtr(const QByteArray&)>;
+
+struct SizeCase {
+    const char* file;
+    int width;
+    int height;
+};
+
+void ExpectSizes(const Decoder& decode, std::initializer_list<SizeCase> cases) {
+    for (const SizeCase& c : cases) {
+        try {
+            const GraphicPtr graphic = decode(test::ReadImageFile(c.file));
+            ASSERT_NE(graphic, nullptr) << c.file;
+            EXPECT_EQ(graphic->size(), QSize(c.width, c.height)) << c.file;
+            EXPECT_EQ(graphic->toImage().size(), QSize(c.width, c.height)) << c.file;
+        } catch (const Failure& failure) {
+            ADD_FAILURE() << c.file << ": " << failure.what();
+        }
+    }
+}
+
+void ExpectMessage(const Decoder& decode, const QByteArray& bytes, const std::string& message,
+                   const std::string& what) {
+    try {
+        decode(bytes);
+        ADD_FAILURE() << what << " decoded";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.what(), message) << what;
+    }
+}
+
+// Broken files either give the kind's message or, where the damage is tolerable, a
+// picture; never anything else.
+void ExpectMessageOrPicture(const Decoder& decode, const char* file,
+                            std::initializer_list<std::string> messages) {
+    try {
+        const GraphicPtr graphic = decode(test::ReadImageFile(file));
+        EXPECT_NE(graphic, nullptr) << file;
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::find(messages.begin(), messages.end(), failure.what()), messages.end())
+            << file << ": " << failure.what();
+    }
+}
+
+QImage DrawnOver(const Graphic& graphic, bool transparent, QColor background) {
+    QImage canvas(graphic.size(), QImage::Format_RGB32);
+    canvas.fill(background);
+    QPainter painter(&canvas);
+    graphic.draw(painter, QPoint(0, 0), transparent);
+    return canvas;
+}
+
+TEST(BitmapDecoder, ReadsEveryWindowsAndOs2Variant) {
+    ExpectSizes(DecodeBitmap,
+                {{"bmpsuite/g/pal1.bmp", 127, 64},        {"bmpsuite/g/pal1bg.bmp", 127, 64},
+                 {"bmpsuite/g/pal1wb.bmp", 127, 64},      {"bmpsuite/g/pal4.bmp", 127, 64},
+                 {"bmpsuite/g/pal4rle.bmp", 127, 64},     {"bmpsuite/g/pal8-0.bmp", 127, 64},
+                 {"bmpsuite/g/pal8.bmp", 127, 64},        {"bmpsuite/g/pal8nonsquare.bmp", 127, 32},
+                 {"bmpsuite/g/pal8os2.bmp", 127, 64},     {"bmpsuite/g/pal8rle.bmp", 127, 64},
+                 {"bmpsuite/g/pal8topdown.bmp", 127, 64}, {"bmpsuite/g/pal8v4.bmp", 127, 64},
+                 {"bmpsuite/g/pal8v5.bmp", 127, 64},      {"bmpsuite/g/pal8w124.bmp", 124, 61},
+                 {"bmpsuite/g/pal8w125.bmp", 125, 62},    {"bmpsuite/g/pal8w126.bmp", 126, 63},
+                 {"bmpsuite/g/rgb16-565.bmp", 127, 64},   {"bmpsuite/g/rgb16-565pal.bmp", 127, 64},
+                 {"bmpsuite/g/rgb16.bmp", 127, 64},       {"bmpsuite/g/rgb24.bmp", 127, 64},
+                 {"bmpsuite/g/rgb24pal.bmp", 127, 64},    {"bmpsuite/g/rgb32.bmp", 127, 64},
+                 {"bmpsuite/g/rgb32bf.bmp", 127, 64},     {"bmpsuite/q/rgb32h52.bmp", 127, 64},
+                 {"bmpsuite/q/rgba32h56.bmp", 127, 64},   {"pillow/hopper_rle8.bmp", 128, 128}});
+}
+
+TEST(BitmapDecoder, VariantsDecodeToTheSamePixels) {
+    // The suite draws one picture in every variant: bit fields, 16-bit white, top-down
+    // and RLE must all come out as the plain 24-bit file does.
+    const QImage reference = DecodeBitmap(test::ReadImageFile("bmpsuite/g/rgb24.bmp"))->toImage();
+    for (const char* file :
+         {"bmpsuite/g/rgb32.bmp", "bmpsuite/g/rgb32bf.bmp", "bmpsuite/q/rgb32h52.bmp"}) {
+        EXPECT_EQ(DecodeBitmap(test::ReadImageFile(file))->toImage(), reference) << file;
+    }
+    const QImage pal8 = DecodeBitmap(test::ReadImageFile("bmpsuite/g/pal8.bmp"))->toImage();
+    for (const char* file : {"bmpsuite/g/pal8topdown.bmp", "bmpsuite/g/pal8rle.bmp",
+                             "bmpsuite/g/pal8os2.bmp", "bmpsuite/g/pal8v5.bmp"}) {
+        EXPECT_EQ(DecodeBitmap(test::ReadImageFile(file))->toImage(), pal8) << file;
+    }
+}
+
+TEST(BitmapDecoder, RefusesFilesThatDoNotBeginWithBM) {
+    ExpectMessage(DecodeBitmap, test::ReadImageFile("generated/not_a_bitmap.bmp"),
+                  "Bitmap image is not valid", "not_a_bitmap.bmp");
+    ExpectMessage(DecodeBitmap, test::ReadImageFile("pillow/hopper.jpg"),
+                  "Bitmap image is not valid", "a JPEG named bmp");
+    ExpectMessage(DecodeBitmap, QByteArray("B"), "Bitmap image is not valid", "one byte");
+}
+
+TEST(BitmapDecoder, AnEmptyFileIsAnEmptyBitmap) {
+    const GraphicPtr graphic = DecodeBitmap(QByteArray());
+    EXPECT_TRUE(graphic->size().isEmpty());
+}
+
+TEST(BitmapDecoder, BrokenFilesFailWithTheBitmapMessage) {
+    for (const char* file :
+         {"bmpsuite/b/badbitcount.bmp", "bmpsuite/b/badbitssize.bmp", "bmpsuite/b/baddens1.bmp",
+          "bmpsuite/b/baddens2.bmp", "bmpsuite/b/badfilesize.bmp", "bmpsuite/b/badheadersize.bmp",
+          "bmpsuite/b/badpalettesize.bmp", "bmpsuite/b/badplanes.bmp", "bmpsuite/b/badrle.bmp",
+          "bmpsuite/b/badwidth.bmp", "bmpsuite/b/pal8badindex.bmp", "bmpsuite/b/rletopdown.bmp",
+          "bmpsuite/b/shortfile.bmp", "bmpsuite/q/pal4rletrns.bmp", "bmpsuite/q/rgba32.bmp"}) {
+        ExpectMessageOrPicture(DecodeBitmap, file, {"Bitmap image is not valid"});
+    }
+}
+
+TEST(BitmapDecoder, AbsurdDimensionsAreRefusedNotAllocated) {
+    // Scans up to a 2 GiB pixel buffer must pass Qt's reader, whose own bound is 256 MiB.
+    DecodeBitmap(test::ReadImageFile("bmpsuite/g/rgb24.bmp"));
+    EXPECT_EQ(QImageReader::allocationLimit(), 2048);
+    ExpectMessage(DecodeBitmap, test::ReadImageFile("bmpsuite/b/reallybig.bmp"),
+                  "Bitmap image is not valid", "reallybig.bmp");
+    ExpectMessage(DecodeBitmap, test::ReadImageFile("bmpsuite/b/badwidth.bmp"),
+                  "Bitmap image is not valid", "badwidth.bmp");
+}
+
+TEST(BitmapDecoder, TransparentDrawingLeavesOutTheBottomLeftColour) {
+    const GraphicPtr bitmap = DecodeBitmap(test::ReadImageFile("bmpsuite/g/rgb24.bmp"));
+    const QImage opaque = bitmap->toImage();
+    const QRgb key = opaque.pixel(0, opaque.height() - 1);
+    const QColor background(1, 2, 3);
+    const QImage opaqueDrawn = DrawnOver(*bitmap, false, background);
+    const QImage transparentDrawn = DrawnOver(*bitmap, true, background);
+    int keyed = 0;
+    for (int y = 0; y < opaque.height(); ++y) {
+        for (int x = 0; x < opaque.width(); ++x) {
+            const QRgb pixel = opaque.pixel(x, y);
+            EXPECT_EQ(opaqueDrawn.pixel(x, y), pixel);
+            if (pixel == key) {
+                ++keyed;
+                EXPECT_EQ(transparentDrawn.pixel(x, y), background.rgb());
+            } else {
+                EXPECT_EQ(transparentDrawn.pixel(x, y), pixel);
+            }
+        }
+    }
+    EXPECT_GT(keyed, 0);
+}
+
+TEST(BitmapDecoder, AMonochromeBitmapLeavesOutWhiteWhateverItsCorner) {
+    // pal1bg has other colours than black and white: nothing is white, so nothing goes.
+    for (const char* file :
+         {"bmpsuite/g/pal1.bmp", "bmpsuite/g/pal1wb.bmp", "bmpsuite/g/pal1bg.bmp"}) {
+        const GraphicPtr bitmap = DecodeBitmap(test::ReadImageFile(file));
+        const QImage opaque = bitmap->toImage();
+        const QImage drawn = DrawnOver(*bitmap, true, QColor(1, 2, 3));
+        for (int y = 0; y < opaque.height(); ++y) {
+            for (int x = 0; x < opaque.width(); ++x) {
+                const QRgb expected =
+                    opaque.pixel(x, y) == qRgb(255, 255, 255) ? qRgb(1, 2, 3) : opaque.pixel(x, y);
+                ASSERT_EQ(drawn.pixel(x, y), expected) << file << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(IconDecoder, ReadsIconsWithTheirOwnMask) {
+    ExpectSizes(DecodeIcon, {{"pillow/hopper.ico", 16, 16},
+                             {"pillow/black_and_white.ico", 16, 16},
+                             {"pillow/hopper_mask.ico", 16, 16},
+                             {"pillow/python.ico", 32, 32},
+                             {"pillow/pillow.ico", 32, 32}});
+    // The mask is the icon's own: the same in both kinds of view.
+    const GraphicPtr icon = DecodeIcon(test::ReadImageFile("pillow/hopper_mask.ico"));
+    EXPECT_EQ(DrawnOver(*icon, true, Qt::green), DrawnOver(*icon, false, Qt::green));
+    EXPECT_TRUE(icon->toImage().hasAlphaChannel());
+}
+
+TEST(IconDecoder, RefusesWhatIsNoIcon) {
+    for (const auto& bytes :
+         {QByteArray(), QByteArray("\0\0\1\0", 4), test::ReadImageFile("pillow/hopper.gif"),
+          QByteArray("\0\0\2\0\1\0", 6) + QByteArray(16, '\0')}) {
+        ExpectMessage(DecodeIcon, bytes, "Icon image is not valid",
+                      "bytes " + bytes.left(8).toHex().toStdString());
+    }
+    ExpectMessageOrPicture(DecodeIcon, "pillow/decompression_bomb.ico",
+                           {"Icon image is not valid"});
+}
+
+TEST(AnimatedCursorDecoder, ShowsOnePictureOfTheCursor) {
+    const GraphicPtr cursor = DecodeAnimatedCursor(test::ReadImageFile("generated/cursor.ani"));
+    EXPECT_FALSE(cursor->size().isEmpty());
+    ExpectMessage(DecodeAnimatedCursor, test::ReadImageFile("pillow/hopper.ico"),
+                  "Animated cursor image is not valid", "an icon");
+    ExpectMessage(DecodeAnimatedCursor,
+                  QByteArray("RIFF\xff\xff\xff\xff"
+                             "ACONLIST",
+                             16),
+                  "Animated cursor image is not valid", "a list without frames");
+}
+
+TEST(GifDecoder, ReadsTheFirstFrameAtTheLogicalScreenSize) {
+    ExpectSizes(DecodeGif, {{"pillow/hopper.gif", 128, 128},
+                            {"pillow/text_mono.gif", 100, 30},
+                            {"pillow/transparent.gif", 200, 150}});
+}
+
+TEST(GifDecoder, TransparentColourIsLeftOutOnlyInTransparentViews) {
+    const GraphicPtr gif = DecodeGif(test::ReadImageFile("pillow/transparent.gif"));
+    const QImage opaque = DrawnOver(*gif, false, QColor(1, 2, 3));
+    const QImage transparent = DrawnOver(*gif, true, QColor(1, 2, 3));
+    int shown = 0;
+    int left = 0;
+    for (int y = 0; y < opaque.height(); ++y) {
+        for (int x = 0; x < opaque.width(); ++x) {
+            EXPECT_NE(opaque.pixel(x, y), qRgb(1, 2, 3));
+            if (transparent.pixel(x, y) == qRgb(1, 2, 3)) {
+                ++left;
+            } else {
+                ++shown;
+                EXPECT_EQ(transparent.pixel(x, y), opaque.pixel(x, y));
+            }
+        }
+    }
+    EXPECT_GT(left, 0);
+    EXPECT_GT(shown, 0);
+}
+
+TEST(GifDecoder, MessagesOfBrokenFiles) {
+    const QByteArray good = test::ReadImageFile("pillow/hopper.gif");
+    ExpectMessage(DecodeGif, QByteArray(), "Unknown GIF version", "empty");
+    ExpectMessage(DecodeGif, QByteArray("GIF88a") + good.mid(6), "Unknown GIF version", "GIF88a");
+    ExpectMessage(DecodeGif, test::ReadImageFile("pillow/hopper.jpg"), "Unknown GIF version",
+                  "a JPEG");
+    ExpectMessage(DecodeGif, good.left(good.size() / 2), "GIF encoded data is corrupt",
+                  "cut in half");
+    ExpectMessage(DecodeGif, good.left(13), "GIF encoded data is corrupt", "only the screen");
+    ExpectMessageOrPicture(DecodeGif, "pillow/zero_width.gif",
+                           {"GIF image is not valid", "GIF encoded data is corrupt"});
+}
+
+TEST(GifDecoder, AHugeScreenIsRefusedNotAllocated) {
+    ExpectMessageOrPicture(DecodeGif, "pillow/decompression_bomb.gif",
+                           {"GIF image is not valid", "GIF encoded data is corrupt"});
+    // The logical screen claims 65535 x 65535 pixels: 16 GiB at four bytes a pixel.
+    QByteArray bomb = test::ReadImageFile("pillow/hopper.gif");
+    bomb[6] = bomb[7] = bomb[8] = bomb[9] = char(0xff);
+    ExpectMessage(DecodeGif, bomb, "GIF image is not valid", "65535 x 65535");
+}
+
+} // namespace
+} // namespace lumadesk
