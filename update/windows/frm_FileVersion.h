@@ -1,0 +1,42 @@
+#pragma once
+
+#include "update/windows/version_window_model.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace lumadesk {
+
+// The hidden version window: puts the panel's version into the main window's title and reads
+// the companion executable's version for the update check.
+class TForm_FileVersion : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm_FileVersion(QWidget* mainWindow, QWidget* parent = nullptr);
+    ~TForm_FileVersion() override;
+
+    void FormCreate();
+    // The panel's own version into lblfileversion and the main window's title.
+    void Button1Click();
+    // The version of the file named in Edit1, in the program's folder, into lblfileversion.
+    void Button2Click();
+
+    QLabel* lblfileversion() const { return m_lblfileversion; }
+    QLineEdit* Edit1() const { return m_edit1; }
+    VersionWindowModel& Model() { return m_model; }
+
+private:
+    QWidget* m_mainWindow;
+    VersionWindowModel m_model;
+    QLabel* m_lblfileversion;
+    QPushButton* m_button1;
+    QLineEdit* m_edit1;
+    QPushButton* m_button2;
+};
+
+extern TForm_FileVersion* Form_FileVersion;
+
+} // namespace lumadesk
