@@ -1,0 +1,14 @@
+#include "app/application_title.h"
+
+namespace lumadesk {
+
+std::string ErrorBoxText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() &&
+        static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {
+        text += '.';
+    }
+    return text;
+}
+
+} // namespace lumadesk

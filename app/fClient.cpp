@@ -1,0 +1,401 @@
+#include "app/fClient.h"
+
+#include "app/artwork.h"
+#include "app/error_box.h"
+#include "app/panel_application.h"
+#include "app/qt_message_boxes.h"
+#include "app/window_geometry.h"
+#include "app/worker_operation_runner.h"
+#include "server_link/failure.h"
+#include "server_link/program_folder.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#ifdef LUMADESK_HAVE_PICTURE
+#include "app/picture/decoders.h"
+#include "app/picture/image_view.h"
+#include "app/picture/preview.h"
+#endif
+#ifdef LUMADESK_HAVE_ZOOM
+#include "app/imgzoomclient.h"
+#endif
+
+TfrmClient* frmClient = nullptr;
+
+using namespace lumadesk;
+
+namespace {
+
+// Quiet moves this long after the last one count as the operator's drop.
+constexpr int kSnapSettleMs = 150;
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(place);
+    return label;
+}
+
+QPushButton* MakePictureButton(QWidget* parent, const char* name, const QString& picture,
+                               int pictureSize, const QString& tooltip, QRect place) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    button->setIcon(QIcon(ArtworkPixmap(picture, pictureSize)));
+    button->setIconSize(QSize(pictureSize, pictureSize));
+    button->setToolTip(tooltip);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, QRect place) {
+    auto* edit = new QLineEdit(text, parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(place);
+    return edit;
+}
+
+#ifdef LUMADESK_HAVE_PICTURE
+ImageView* MakeImageView(QWidget* parent, const char* name, QRect place, const QString& logo) {
+    auto* view = new ImageView(parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setGeometry(place);
+    view->setCentered(true);
+    view->setTransparent(true);
+    QFile file(logo);
+    if (file.open(QIODevice::ReadOnly)) {
+        view->setPicture(Picture(DecodeGif(file.readAll())));
+    }
+    return view;
+}
+#endif
+
+} // namespace
+
+TfrmClient::TfrmClient(QWidget* parent, Seams seams)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_ownBoxes(seams.boxes ? nullptr : std::make_unique<QtMessageBoxes>()),
+      m_ownRunner(seams.runner ? nullptr : std::make_unique<WorkerOperationRunner>()),
+      m_trayAvailable(seams.trayAvailable),
+      m_model(seams.runner ? *seams.runner : *m_ownRunner, seams.boxes ? *seams.boxes : *m_ownBoxes,
+              *this, seams.programFolder ? *seams.programFolder : ProgramFolder()) {
+    setObjectName(QStringLiteral("frmClient"));
+    setWindowTitle(QStringLiteral("ORVEX Lumadesk"));
+    setWindowIcon(ScannerIcon());
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    // Created with its designed client area; the creation step closes the options area.
+    setFixedSize(kClientWidth, kDesignedClientHeight);
+    buildControls();
+    bindEvents();
+    m_snapTimer.setSingleShot(true);
+    m_snapTimer.setInterval(kSnapSettleMs);
+    connect(&m_snapTimer, &QTimer::timeout, this, &TfrmClient::snapToWorkArea);
+}
+
+TfrmClient::~TfrmClient() {
+    if (frmClient == this) {
+        frmClient = nullptr;
+    }
+}
+
+void TfrmClient::buildControls() {
+    m_label1 = MakeLabel(this, "Label1", QStringLiteral("Lista immagini acquisite sul server"),
+                         {8, 8, 158, 13});
+    m_lstAvailableImages = new QListWidget(this);
+    m_lstAvailableImages->setObjectName(QStringLiteral("lstAvailableImages"));
+    m_lstAvailableImages->setGeometry(8, 24, 305, 205);
+    m_lstAvailableImages->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_label3 = MakeLabel(this, "Label3", QStringLiteral("Anteprima immagine"), {322, 5, 94, 13});
+
+    m_bevel1 = new QFrame(this);
+    m_bevel1->setObjectName(QStringLiteral("Bevel1"));
+    m_bevel1->setGeometry(322, 24, 265, 181);
+    m_bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+#ifdef LUMADESK_HAVE_PICTURE
+    auto* preview = MakeImageView(this, "imgMain", {325, 29, 258, 170},
+                                  QStringLiteral(":/logos/preview_logo.gif"));
+    preview->setToolTip(QStringLiteral("Doppio click per lo zoom del doclumento"));
+    m_imgMain = preview;
+    m_image1 = MakeImageView(this, "Image1", {325, 205, 100, 27},
+                             QStringLiteral(":/logos/small_logo.gif"));
+#endif
+
+    m_bitBtn6 = MakePictureButton(this, "BitBtn6", QStringLiteral("options"), 32,
+                                  QStringLiteral("Apre/Chiude opzioni Lumadesk"), {8, 235, 58, 42});
+    m_bitBtn2 =
+        MakePictureButton(this, "BitBtn2", QStringLiteral("refresh"), 32,
+                          QStringLiteral("Aggiorna lista immagini dal server"), {72, 235, 50, 41});
+    m_bitBtn1 = MakePictureButton(this, "BitBtn1", QStringLiteral("scanner"), 48,
+                                  QStringLiteral("Richiede una nuova scansione di un documento"),
+                                  {144, 235, 90, 42});
+    m_bitBtn3 = MakePictureButton(this, "BitBtn3", QStringLiteral("fetch"), 32,
+                                  QStringLiteral("Preleva dal server immagine selezionata"),
+                                  {264, 235, 49, 41});
+    m_bitBtn4 = MakePictureButton(this, "BitBtn4", QStringLiteral("tray"), 32,
+                                  QStringLiteral("Iconizza sulla barra"), {451, 235, 58, 42});
+    m_bitBtn7 = MakePictureButton(this, "BitBtn7", QStringLiteral("exit"), 24,
+                                  QStringLiteral("Chiude Lumadesk"), {529, 235, 58, 42});
+    m_bitBtn7->setText(QStringLiteral("&"));
+
+    m_groupBox2 = new QGroupBox(QStringLiteral("Connessione  ORVEX Lumahost"), this);
+    m_groupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    m_groupBox2->setGeometry(8, 301, 193, 105);
+    MakeLabel(m_groupBox2, "Label2", QStringLiteral("Server"), {46, 20, 31, 13});
+    m_edtServerHost = MakeEdit(m_groupBox2, "edtServerHost",
+                               QString::fromStdString(m_model.settings().host), {83, 20, 91, 21});
+    MakeLabel(m_groupBox2, "Label4", QStringLiteral("Porta"), {52, 47, 25, 13});
+    m_edtServerPort =
+        MakeEdit(m_groupBox2, "edtServerPort", QString::fromStdString(m_model.settings().portText),
+                 {84, 47, 37, 21});
+    MakeLabel(m_groupBox2, "Label5", QStringLiteral("ID Postazione"), {12, 74, 66, 13});
+    m_edit1 = MakeEdit(m_groupBox2, "Edit1",
+                       QString::fromStdString(m_model.settings().workstationId), {87, 74, 91, 21});
+
+    m_groupBox1 = new QGroupBox(QStringLiteral("Log"), this);
+    m_groupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    m_groupBox1->setGeometry(312, 298, 273, 105);
+    m_memo1 = new QPlainTextEdit(m_groupBox1);
+    m_memo1->setObjectName(QStringLiteral("Memo1"));
+    m_memo1->setGeometry(3, 16, 262, 86);
+    m_memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_memo1->setTabChangesFocus(true);
+
+    m_trayIcon = new QSystemTrayIcon(ScannerIcon(), this);
+    m_trayIcon->setObjectName(QStringLiteral("JvTrayIcon1"));
+    m_trayIcon->setToolTip(QStringLiteral("ORVEX Lumadesk"));
+
+    QWidget* const focusOrder[] = {
+        m_lstAvailableImages, m_bitBtn6,       m_bitBtn7, m_bitBtn1, m_bitBtn2, m_bitBtn3, m_memo1,
+        m_edtServerHost,      m_edtServerPort, m_edit1,   m_bitBtn4};
+    for (std::size_t i = 1; i < std::size(focusOrder); ++i) {
+        setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    }
+}
+
+void TfrmClient::bindEvents() {
+    connect(m_bitBtn1, &QPushButton::clicked, this, &TfrmClient::BitBtn1Click);
+    connect(m_bitBtn2, &QPushButton::clicked, this, &TfrmClient::BitBtn2Click);
+    connect(m_bitBtn3, &QPushButton::clicked, this, &TfrmClient::BitBtn3Click);
+    connect(m_bitBtn4, &QPushButton::clicked, this, &TfrmClient::BitBtn4Click);
+    connect(m_bitBtn6, &QPushButton::clicked, this, &TfrmClient::BitBtn6Click);
+    connect(m_bitBtn7, &QPushButton::clicked, this, &TfrmClient::BitBtn7Click);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TfrmClient::JvTrayIcon1Click);
+    // A double click anywhere on the list, on an entry or not.
+    m_lstAvailableImages->viewport()->installEventFilter(this);
+
+    connect(m_edtServerHost, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model.settings().host = text.toStdString(); });
+    connect(m_edtServerPort, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model.settings().portText = text.toStdString(); });
+    connect(m_edit1, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model.settings().workstationId = text.toStdString(); });
+    connect(m_lstAvailableImages, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = m_lstAvailableImages->selectedItems();
+        m_model.select(selected.isEmpty() ? std::nullopt
+                                          : std::optional<std::size_t>(
+                                                m_lstAvailableImages->row(selected.front())));
+    });
+
+#ifdef LUMADESK_HAVE_PICTURE
+    auto* preview = static_cast<ImageView*>(m_imgMain);
+    connect(preview, &ImageView::doubleClicked, this, &TfrmClient::imgMainDblClick);
+    // A picture that fails while it is drawn reports once, after the painting has ended.
+    connect(preview, &ImageView::drawFailed, this,
+            [](const QString& message) { ShowErrorBox(message.toStdString()); });
+#endif
+
+    m_model.setCallbacks({
+        .imageListChanged = [this] { showImageList(); },
+        .logLineAdded = [this](const std::string& line) { appendLogLine(line); },
+        .loadPreview = [this](const std::filesystem::path& file) { loadPreview(file); },
+    });
+}
+
+void TfrmClient::FormCreate() {
+    m_model.formCreate();
+}
+
+void TfrmClient::BitBtn1Click() {
+    m_model.requestScan();
+}
+void TfrmClient::BitBtn2Click() {
+    m_model.refreshImageList();
+}
+void TfrmClient::BitBtn3Click() {
+    m_model.fetchSelectedImage();
+}
+void TfrmClient::lstAvailableImagesDblClick() {
+    m_model.fetchSelectedImage();
+}
+void TfrmClient::BitBtn4Click() {
+    m_model.hideToTray();
+}
+void TfrmClient::BitBtn6Click() {
+    m_model.toggleOptions();
+}
+void TfrmClient::BitBtn7Click() {
+    m_model.exitWithConfirmation();
+}
+
+void TfrmClient::JvTrayIcon1Click(QSystemTrayIcon::ActivationReason) {
+    // Every button restores, so which one it was does not matter.
+    m_model.restoreFromTray();
+}
+
+void TfrmClient::imgMainDblClick() {
+#if defined(LUMADESK_HAVE_ZOOM) && defined(LUMADESK_HAVE_PICTURE)
+    if (Form_zoom == nullptr) {
+        return;
+    }
+    const std::optional<std::string> entry = m_model.selectedEntry();
+    Form_zoom->ShowZoom(static_cast<ImageView*>(m_imgMain)->picture(),
+                        entry ? std::optional<QString>(QString::fromStdString(*entry))
+                              : std::nullopt);
+#endif
+}
+
+void TfrmClient::showImageList() {
+    m_lstAvailableImages->clear();
+    for (const std::string& entry : m_model.images()) {
+        m_lstAvailableImages->addItem(QString::fromStdString(entry));
+    }
+    m_lstAvailableImages->clearSelection();
+}
+
+void TfrmClient::appendLogLine(const std::string& line) {
+    // Every line ends with a line break, as the operator's own typing may not.
+    QTextCursor cursor(m_memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    const QString text = m_memo1->toPlainText();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) {
+        cursor.insertBlock();
+    }
+    cursor.insertText(QString::fromStdString(line));
+    cursor.insertBlock();
+}
+
+void TfrmClient::loadPreview(const std::filesystem::path& storedFile) {
+#ifdef LUMADESK_HAVE_PICTURE
+    LoadPreviewPicture(*static_cast<ImageView*>(m_imgMain), storedFile.string());
+#else
+    (void)storedFile;
+#endif
+}
+
+bool TfrmClient::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_lstAvailableImages->viewport() &&
+        event->type() == QEvent::MouseButtonDblClick) {
+        lstAvailableImagesDblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Window actions
+
+bool TfrmClient::trayAvailable() const {
+    return m_trayAvailable ? *m_trayAvailable : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+int TfrmClient::frameHeight() const {
+    const int measured = frameGeometry().height() - height();
+    return isVisible() && measured > 0 ? measured : kDesignedFrameHeight;
+}
+
+void TfrmClient::applyOuterHeight(int) {
+    // The model already holds the new height; the frame decides the client height.
+    fitToFrame();
+}
+
+void TfrmClient::fitToFrame() {
+    const int clientHeight = ClientHeightOnFrame(m_model.outerHeight(), frameHeight());
+    if (clientHeight != height()) {
+        setFixedSize(kClientWidth, clientHeight);
+    }
+}
+
+void TfrmClient::hideWindow() {
+    m_hiddenAt = pos();
+    hide();
+}
+
+void TfrmClient::minimiseWindow() {
+    showMinimized();
+}
+
+void TfrmClient::restoreWindow() {
+    show();
+    // Window managers place a window shown again anew; it belongs where it was.
+    move(m_hiddenAt);
+    raise();
+    activateWindow();
+}
+
+void TfrmClient::showTrayIcon() {
+    m_trayIcon->show();
+}
+
+void TfrmClient::hideTrayIcon() {
+    // Hiding the icon inside its own activation report crashes Qt 6.4: let the report end.
+    QMetaObject::invokeMethod(m_trayIcon, &QSystemTrayIcon::hide, Qt::QueuedConnection);
+}
+
+void TfrmClient::requestTerminate() {
+    RequestTerminate();
+}
+
+// Window events
+
+void TfrmClient::closeEvent(QCloseEvent* event) {
+    // A close from the window system ends the program without asking.
+    event->accept();
+    RequestTerminate();
+}
+
+void TfrmClient::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_placed) {
+        return;
+    }
+    m_placed = true;
+    const QRect desktop = screen()->virtualGeometry();
+    const Point place =
+        CentredTopLeft({desktop.x(), desktop.y(), desktop.width(), desktop.height()}, width(),
+                       m_model.outerHeight());
+    move(place.x, place.y);
+}
+
+void TfrmClient::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The frame's real height is known once the window manager has framed the window.
+    fitToFrame();
+    if (m_placed && isVisible()) {
+        m_snapTimer.start();
+    }
+}
+
+void TfrmClient::snapToWorkArea() {
+    const QRect frame = frameGeometry();
+    const QRect work = screen()->availableGeometry();
+    const Point snapped = SnappedTopLeft({frame.x(), frame.y(), frame.width(), frame.height()},
+                                         {work.x(), work.y(), work.width(), work.height()});
+    if (snapped.x != frame.x() || snapped.y != frame.y()) {
+        move(snapped.x, snapped.y);
+    }
+}

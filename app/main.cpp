@@ -1,0 +1,23 @@
+#include "app/fClient.h"
+#include "app/panel_application.h"
+#include "app/platform_choice.h"
+#include "app/window_set.h"
+
+#include <QByteArray>
+
+int main(int argc, char** argv) {
+    if (const auto platform =
+            lumadesk::ForcedPlatform(lumadesk::CurrentPlatformEnvironment(argc, argv))) {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    }
+    lumadesk::PanelApplication application(argc, argv);
+
+    lumadesk::CreateWindowSet();
+    // The loop starts by showing the main window, centred, with the caption the version
+    // window gave it.
+    QMetaObject::invokeMethod(
+        &application, [] { frmClient->show(); }, Qt::QueuedConnection);
+    const int status = lumadesk::PanelApplication::exec();
+    lumadesk::DestroyWindowSet();
+    return status;
+}

@@ -1,0 +1,138 @@
+#include "app/main_window_model.h"
+
+#include "server_link/failure.h"
+
+#include <exception>
+
+namespace lumadesk {
+
+MainWindowModel::MainWindowModel(OperationRunner& runner, MessageBoxes& boxes,
+                                 WindowActions& window, std::filesystem::path programFolder,
+                                 ClientTimeouts timeouts)
+    : m_runner(runner), m_boxes(boxes), m_window(window), m_programFolder(std::move(programFolder)),
+      m_client(timeouts) {}
+
+std::optional<std::string> MainWindowModel::selectedEntry() const {
+    if (!m_selected || *m_selected >= m_images.size()) {
+        return std::nullopt;
+    }
+    return m_images[*m_selected];
+}
+
+void MainWindowModel::select(std::optional<std::size_t> index) {
+    m_selected = index && *index < m_images.size() ? index : std::nullopt;
+}
+
+bool MainWindowModel::runOperation(const std::function<void()>& work) {
+    if (m_operationRunning) {
+        return false;
+    }
+    m_operationRunning = true;
+    std::optional<std::string> failure;
+    try {
+        m_runner.run(work);
+    } catch (const Failure& error) {
+        failure = error.what();
+    } catch (const std::exception& error) {
+        // Anything else from the network layer is still the operation's failure to show.
+        failure = error.what();
+    }
+    m_operationRunning = false;
+    if (failure) {
+        m_boxes.showPlainMessage(*failure);
+        return false;
+    }
+    return true;
+}
+
+void MainWindowModel::requestScan() {
+    const ServerSettings settings = m_settings;
+    std::string reply;
+    if (!runOperation([&] { reply = RequestScan(m_client, settings); })) {
+        return;
+    }
+    m_logLines.push_back(reply);
+    if (m_callbacks.logLineAdded) {
+        m_callbacks.logLineAdded(reply);
+    }
+}
+
+void MainWindowModel::refreshImageList() {
+    if (m_operationRunning) {
+        return;
+    }
+    const ServerSettings settings = m_settings;
+    ImageList refreshed = m_images;
+    const bool succeeded = runOperation([&] { RefreshImageList(m_client, settings, refreshed); });
+    // A failure before the request keeps the old entries; after it the list stays empty.
+    if (succeeded || refreshed != m_images) {
+        m_images = std::move(refreshed);
+        m_selected.reset();
+        if (m_callbacks.imageListChanged) {
+            m_callbacks.imageListChanged();
+        }
+    }
+}
+
+void MainWindowModel::fetchSelectedImage() {
+    if (m_operationRunning) {
+        return;
+    }
+    const std::optional<std::string> entry = selectedEntry();
+    if (!entry) {
+        m_boxes.showInformation(std::string(kNoSelectionMessage));
+        return;
+    }
+    const ServerSettings settings = m_settings;
+    FetchResult result;
+    if (!runOperation(
+            [&] { result = FetchSelectedImage(m_client, settings, entry, m_programFolder); })) {
+        return;
+    }
+    if (!m_callbacks.loadPreview) {
+        return;
+    }
+    try {
+        m_callbacks.loadPreview(result.storedPath);
+    } catch (const Failure& error) {
+        m_boxes.showPlainMessage(error.what());
+    }
+}
+
+void MainWindowModel::formCreate() {
+    m_outerHeight = kClosedOuterHeight;
+    m_window.applyOuterHeight(m_outerHeight);
+}
+
+void MainWindowModel::toggleOptions() {
+    m_outerHeight = ToggledOuterHeight(m_outerHeight);
+    m_window.applyOuterHeight(m_outerHeight);
+}
+
+void MainWindowModel::hideToTray() {
+    if (!m_window.trayAvailable()) {
+        // Without a notification area the hidden window would have no way back.
+        m_window.minimiseWindow();
+        return;
+    }
+    m_window.hideWindow();
+    m_window.showTrayIcon();
+    m_hiddenInTray = true;
+}
+
+void MainWindowModel::restoreFromTray() {
+    if (!m_hiddenInTray) {
+        return;
+    }
+    m_window.restoreWindow();
+    m_window.hideTrayIcon();
+    m_hiddenInTray = false;
+}
+
+void MainWindowModel::exitWithConfirmation() {
+    if (m_boxes.confirmExit()) {
+        m_window.requestTerminate();
+    }
+}
+
+} // namespace lumadesk

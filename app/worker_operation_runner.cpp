@@ -1,0 +1,32 @@
+#include "app/worker_operation_runner.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <exception>
+#include <thread>
+
+namespace lumadesk {
+
+void WorkerOperationRunner::run(const std::function<void()>& work) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::exception_ptr failure;
+    QEventLoop waiting;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Queued, so it lands even when the loop has not started yet.
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop also ends when the program is asked to end; the operation still ends first.
+    worker.join();
+    QApplication::restoreOverrideCursor();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+} // namespace lumadesk
