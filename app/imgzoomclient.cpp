@@ -64,10 +64,17 @@ TForm_zoom::TForm_zoom(QWidget* parent)
     m_image1->setGeometry(2, 0, 169, 200);
     m_scrollContents->resize(m_image1->geometry().right() + 1, m_image1->geometry().bottom() + 1);
     m_scrollBox1->setWidget(m_scrollContents);
+    // A hidden window gets no resize event: lay it out for its designed size now.
+    layoutAreas();
 }
 
 void TForm_zoom::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layoutAreas();
+}
+
+// The panel keeps the left edge at full height; the scroll box fills the rest.
+void TForm_zoom::layoutAreas() {
     m_panel1->setGeometry(0, 0, kPanelWidth, height());
     m_scrollBox1->setGeometry(kPanelWidth, 0, width() - kPanelWidth, height());
 }

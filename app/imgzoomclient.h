@@ -35,6 +35,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void layoutAreas();
     void layoutImage();
 
     QFrame* m_panel1;
