@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/panel_seams.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lumadesk::testing {
+
+// Runs the operation in place, optionally doing something in the middle of it (as an operator
+// clicking again while the window waits).
+class InPlaceRunner : public OperationRunner {
+public:
+    void run(const std::function<void()>& work) override {
+        ++runs;
+        if (duringRun) {
+            duringRun();
+        }
+        work();
+    }
+    std::function<void()> duringRun;
+    int runs = 0;
+};
+
+// Records what the boxes would show and answers the exit question.
+class RecordingBoxes : public MessageBoxes {
+public:
+    void showPlainMessage(const std::string& text) override { plain.push_back(text); }
+    void showInformation(const std::string& text) override { information.push_back(text); }
+    bool confirmExit() override {
+        ++exitQuestions;
+        return exitAnswer;
+    }
+    std::vector<std::string> plain;
+    std::vector<std::string> information;
+    int exitQuestions = 0;
+    bool exitAnswer = false;
+};
+
+// Records the window actions in order.
+class RecordingWindow : public WindowActions {
+public:
+    bool trayAvailable() const override { return tray; }
+    void applyOuterHeight(int height) override { heights.push_back(height); }
+    void hideWindow() override { actions.push_back("hide"); }
+    void minimiseWindow() override { actions.push_back("minimise"); }
+    void restoreWindow() override { actions.push_back("restore"); }
+    void showTrayIcon() override { actions.push_back("tray on"); }
+    void hideTrayIcon() override { actions.push_back("tray off"); }
+    void requestTerminate() override { actions.push_back("terminate"); }
+
+    bool tray = true;
+    std::vector<int> heights;
+    std::vector<std::string> actions;
+};
+
+} // namespace lumadesk::testing
