@@ -1,10 +1,15 @@
 // lumadesk-cli: the panel's operations from a terminal, through the panel's own code paths.
 #include "command_line.h"
 
+#include "app/picture/render_command.h"
 #include "server_link/failure.h"
 #include "server_link/image_list.h"
 #include "server_link/server_operations.h"
 #include "server_link/tcp_client.h"
+#include "update/core/cli_commands.h"
+
+#include <QString>
+#include <QtGlobal>
 
 #include <filesystem>
 #include <functional>
@@ -20,7 +25,23 @@ using lumadesk::cli::UsageError;
 
 constexpr const char* kUsage = "usage: lumadesk-cli [--host H] [--port P] [--id ID] scan\n"
                                "       lumadesk-cli [--host H] [--port P] list\n"
-                               "       lumadesk-cli [--host H] [--port P] [--dir D] fetch ENTRY\n";
+                               "       lumadesk-cli [--host H] [--port P] [--dir D] fetch ENTRY\n"
+                               "       lumadesk-cli render FILE [OUT.png]\n"
+                               "       lumadesk-cli version FILE\n"
+                               "       lumadesk-cli update-check URL VERSION\n";
+
+using ToolCommand = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+
+// The picture and update commands report their own failures; a usage error still gets the usage.
+std::function<int(const CommandLine&)> toolCommand(ToolCommand run) {
+    return [run](const CommandLine& line) {
+        const int code = run(line.arguments, std::cout, std::cerr);
+        if (code == 2) {
+            std::cerr << kUsage;
+        }
+        return code;
+    };
+}
 
 lumadesk::ServerSettings settingsFrom(const CommandLine& line) {
     const lumadesk::ServerSettings defaults;
@@ -67,10 +88,20 @@ int fetch(const CommandLine& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Standard error carries only the operation's own message; Qt's platform chatter (a missing
+    // runtime folder for the off-screen renderer, say) would spoil it for scripts.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtFatalMsg) {
+            std::cerr << text.toStdString() << '\n';
+        }
+    });
     const std::map<std::string, std::function<int(const CommandLine&)>> commands = {
         {"scan", scan},
         {"list", list},
         {"fetch", fetch},
+        {"render", toolCommand(lumadesk::RunRenderCommand)},
+        {"version", toolCommand(lumadesk::RunVersionCommand)},
+        {"update-check", toolCommand(lumadesk::RunUpdateCheckCommand)},
     };
     try {
         const CommandLine line = lumadesk::cli::ParseCommandLine(
