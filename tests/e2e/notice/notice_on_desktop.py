@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""The update check's notice on a real X desktop.
+
+Outside: re-runs itself inside a private network namespace (so the update server can own
+port 80 without touching the machine's) under its own Xvfb and D-Bus session. Inside: starts
+openbox and trayer (a bottom taskbar of 24 px on a 1280x1024 screen), an update server on
+127.0.0.1:80, and the demo program, then watches the notice with xwininfo.
+"""
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+SCREEN = (1280, 1024)
+WORK_BOTTOM = 1000  # trayer's 24 px strut
+NOTICE = (200, 121)
+NOTICE_X = SCREEN[0] - 16 - NOTICE[0]
+NOTICE_BOTTOM = WORK_BOTTOM - 2
+SHOT = "/tmp/notice_e2e_newer.png"
+
+started = []
+
+
+def start(args, **kw):
+    proc = subprocess.Popen(args, **kw)
+    started.append(proc)
+    return proc
+
+
+def stop_all():
+    for proc in reversed(started):
+        if proc.poll() is None:
+            proc.send_signal(signal.SIGTERM)
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+
+
+def poll(what, check, timeout=20.0, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def run(args):
+    return subprocess.run(args, capture_output=True, text=True).stdout
+
+
+def work_area():
+    m = re.search(r"=\s*(\d+), (\d+), (\d+), (\d+)", run(["xprop", "-root", "_NET_WORKAREA"]))
+    return tuple(map(int, m.groups())) if m else None
+
+
+def notice_windows():
+    out = run(["xdotool", "search", "--onlyvisible", "--name", "^ORVEX Audiva$"])
+    return [w for w in out.split() if w]
+
+
+def read_geometry(window):
+    out = run(["xwininfo", "-id", window])
+    values = {}
+    for key, name in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                      ("w", "Width"), ("h", "Height"), ("state", "Map State")):
+        m = re.search(name + r":\s*(\S+)", out)
+        if not m:
+            return None
+        values[key] = m.group(1) if key == "state" else int(m.group(1))
+    return values
+
+
+def geometry(window):
+    """A geometry read twice alike: xwininfo asks for size and position in separate requests,
+    so a read that straddles one step of the slide mixes two steps."""
+    first = read_geometry(window)
+    while True:
+        second = read_geometry(window)
+        if second == first:
+            return second
+        first = second
+
+
+def serving(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=1):
+            return True
+    except OSError:
+        return False
+
+
+def read_line_with(proc, text, timeout=60.0):
+    deadline = time.monotonic() + timeout
+    seen = []
+    while time.monotonic() < deadline:
+        line = proc.stdout.readline()
+        if not line:
+            break
+        seen.append(line.rstrip("\n"))
+        if text in line:
+            return line.strip(), seen
+    raise AssertionError("no line with %r; got %r" % (text, seen))
+
+
+def desktop():
+    for attempt in range(3):
+        wm = start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if poll("openbox", lambda: wm.poll() is not None or subprocess.run(
+                ["wmctrl", "-m"], capture_output=True).returncode == 0) and wm.poll() is None:
+            break
+        print("openbox ended at start: %s" % wm.stderr.read().strip())
+    else:
+        raise AssertionError("openbox does not start")
+    start(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+           "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true"],
+          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    poll("the taskbar's work area", lambda: work_area() == (0, 0, SCREEN[0], WORK_BOTTOM))
+
+
+def update_server(root, version):
+    page_dir = os.path.join(root, "downloads", "orvex", "updates")
+    os.makedirs(page_dir, exist_ok=True)
+    with open(os.path.join(page_dir, "vudovozirarar.html"), "w") as page:
+        page.write('<html><head>\n<META NAME="mxProduct" CONTENT="Lumadesk">\n'
+                   '<META NAME="mxVersion" CONTENT="%s">\n</head><body></body></html>\n' % version)
+    server = start([sys.executable, "-m", "http.server", "80", "--bind", "127.0.0.1",
+                    "--directory", root], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    poll("the update server", lambda: serving(80))
+    return server
+
+
+def start_demo(program, *args):
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+    return start([program, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                 env=env)
+
+
+def newer_version_notice(program, root):
+    server = update_server(root, "99.0.0.0")
+    demo = start_demo(program)
+    line, seen = read_line_with(demo, "check done")
+    assert line == "check done notices=1", seen
+    assert any(s.startswith("title ORVEX Lumadesk - ") for s in seen), seen
+
+    window = poll("the notice window", notice_windows, timeout=10, interval=0.01)[0]
+    samples = []
+
+    def full_size():
+        g = geometry(window)
+        if g and g["state"] == "IsViewable":
+            samples.append(g)
+            return g["h"] == NOTICE[1]
+        return False
+
+    poll("the notice at full size", full_size, timeout=10, interval=0.005)
+    final = samples[-1]
+    assert (final["x"], final["y"]) == (NOTICE_X, NOTICE_BOTTOM - NOTICE[1]), final
+    subprocess.run(["import", "-window", "root", SHOT], check=True)
+    opening = [g["h"] for g in samples]
+    assert opening == sorted(opening), opening
+
+    # Ten seconds out, then it slides back into the taskbar edge and closes.
+    def closed():
+        g = geometry(window)
+        if g and g["state"] == "IsViewable":
+            if g["h"] < NOTICE[1]:
+                samples.append(g)
+            return False
+        return True
+
+    poll("the notice to slide back and close", closed, timeout=25, interval=0.005)
+    closing = [g["h"] for g in samples[len(opening):]]
+    assert closing == sorted(closing, reverse=True), closing
+    assert len(set(closing)) >= 2, "no sliding seen: %r" % closing
+    for g in samples:
+        # Only the height changes: the bottom stays on the taskbar edge, the width is whole.
+        assert (g["x"], g["w"], g["y"] + g["h"]) == (NOTICE_X, NOTICE[0], NOTICE_BOTTOM), samples
+    read_line_with(demo, "ended", timeout=20)
+    assert demo.wait(10) == 0
+    assert not notice_windows()
+    server.terminate()
+    server.wait(10)
+    print("newer version: notice at %d,%d %dx%d; heights seen opening %s, closing %s; "
+          "screenshot %s" % (final["x"], final["y"], final["w"], final["h"], opening, closing, SHOT))
+
+
+def refusing_server_shows_nothing(program):
+    assert not serving(80)
+    demo = start_demo(program, "1500")
+    line, seen = read_line_with(demo, "check done")
+    assert line == "check done notices=0", seen
+    deadline = time.monotonic() + 1.0
+    while time.monotonic() < deadline:
+        assert not notice_windows()
+        time.sleep(0.05)
+    read_line_with(demo, "ended", timeout=20)
+    assert demo.wait(10) == 0
+    print("refusing server: no notice")
+
+
+def inside(program):
+    root = tempfile.mkdtemp(prefix="notice-e2e-")
+    try:
+        desktop()
+        newer_version_notice(program, root)
+        refusing_server_shows_nothing(program)
+    finally:
+        stop_all()
+        shutil.rmtree(root, ignore_errors=True)
+    return 0
+
+
+def outside(program):
+    for tool in ("unshare", "ip", "xvfb-run", "dbus-run-session", "openbox", "trayer",
+                 "xdotool", "xwininfo", "xprop", "wmctrl", "import"):
+        if not shutil.which(tool):
+            print("skipped: %s is missing" % tool)
+            return SKIP
+    if subprocess.run(["unshare", "-n", "true"], capture_output=True).returncode != 0:
+        print("skipped: no private network namespace (needs root)")
+        return SKIP
+    inner = "ip link set lo up && exec xvfb-run -a -s '-screen 0 %dx%dx24 -nolisten tcp' " \
+            "dbus-run-session -- \"$0\" \"$1\" --inside \"$2\"" % SCREEN
+    return subprocess.run(["unshare", "-n", "sh", "-c", inner, sys.executable,
+                           os.path.abspath(__file__), program], timeout=170).returncode
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--inside":
+        sys.exit(inside(sys.argv[2]))
+    sys.exit(outside(os.path.abspath(sys.argv[1])))
