@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cstring>
 #include <jerror.h>
 
@@ -24,18 +25,26 @@ const unsigned char* Bytes(const QByteArray& bytes) {
     return reinterpret_cast<const unsigned char*>(bytes.constData());
 }
 
-QImage BlankBitmap(const QSize& size, bool palette) {
-    QImage image(size, palette ? QImage::Format_Indexed8 : QImage::Format_RGB32);
-    if (image.isNull()) {
-        return image;
+// Rows libjpeg did not reach stay blank (white), as after a failure part way.
+void BlankRowsFrom(QImage& image, int firstRow, bool palette) {
+    if (image.isNull() || firstRow >= image.height()) {
+        return;
     }
+    uint blank = qRgb(255, 255, 255);
     if (palette) {
-        image.setColorTable({qRgb(255, 255, 255)});
-        image.fill(0);
-    } else {
-        image.fill(Qt::white);
+        QList<QRgb> table = image.colorTable();
+        blank = static_cast<uint>(table.size());
+        table.append(qRgb(255, 255, 255));
+        image.setColorTable(table);
     }
-    return image;
+    for (int y = std::max(firstRow, 0); y < image.height(); ++y) {
+        if (palette) {
+            std::memset(image.scanLine(y), static_cast<int>(blank),
+                        static_cast<std::size_t>(image.width()));
+        } else {
+            std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)), image.width(), blank);
+        }
+    }
 }
 
 } // namespace
@@ -90,7 +99,8 @@ const QImage& JpegGraphic::bitmap() const {
     m_decoded = true;
     ++g_decodeCount;
     const bool palette = decodesToPalette();
-    m_bitmap = BlankBitmap(m_size, palette);
+    // Not cleared first: libjpeg writes every row, and BlankRowsFrom covers the rest.
+    m_bitmap = QImage(m_size, palette ? QImage::Format_Indexed8 : QImage::Format_RGB32);
     if (!m_size.isEmpty() && m_bitmap.isNull()) {
         throw JpegFailure(JERR_OUT_OF_MEMORY);
     }
@@ -101,13 +111,14 @@ const QImage& JpegGraphic::bitmap() const {
     output.height = m_size.height();
     output.quantize = palette;
     const int code = jpeg::Decode(Bytes(m_bytes), m_bytes.size(), &output);
-    if (palette && output.paletteSize > 0) {
+    if (palette) {
         QList<QRgb> table;
         for (int i = 0; i < output.paletteSize; ++i) {
             table.append(qRgb(output.palette[i][0], output.palette[i][1], output.palette[i][2]));
         }
         m_bitmap.setColorTable(table);
     }
+    BlankRowsFrom(m_bitmap, output.rowsDone, palette);
     if (code != 0) {
         throw JpegFailure(code);
     }

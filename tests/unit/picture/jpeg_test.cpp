@@ -138,7 +138,12 @@ TEST_F(JpegTest, ADecodingErrorComesAtFirstDrawingAndOnlyOnce) {
         EXPECT_EQ(std::string(failure.what()).rfind("JPEG error #", 0), 0u) << failure.what();
     }
     EXPECT_NO_THROW(picture.draw(painter, QPoint(0, 0), true));
-    EXPECT_EQ(picture.toImage().size(), QSize(128, 128));
+    // Nothing was decoded: the picture draws blank from then on.
+    const QImage blank = picture.toImage();
+    ASSERT_EQ(blank.size(), QSize(128, 128));
+    for (const QPoint at : {QPoint(0, 0), QPoint(64, 64), QPoint(127, 127)}) {
+        EXPECT_EQ(blank.pixel(at), qRgb(255, 255, 255));
+    }
 }
 
 TEST_F(JpegTest, ATruncatedFileShowsWhatLibjpegMadeOfIt) {

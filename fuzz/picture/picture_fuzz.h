@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/picture/decoders.h"
+#include "server_link/failure.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace lumadesk::fuzz {
+
+// Metafiles draw text, which needs a QGuiApplication; fuzzing has no display.
+inline void EnsureGuiApplication() {
+    static int argc = 1;
+    static char name[] = "picture_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* application = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)application;
+}
+
+// Decodes the bytes and, when they make a picture, converts it: a decoder may refuse
+// with its Failure, never crash, and the picture must be as large as it says.
+template <typename Decoder>
+int DecodeOne(Decoder decode, const std::uint8_t* data, std::size_t size) {
+    EnsureGuiApplication();
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    try {
+        const GraphicPtr graphic = decode(bytes);
+        if (!graphic) {
+            return 0;
+        }
+        // Big claims are allowed up to 2 GiB; the fuzzer's memory bound is lower.
+        if (qint64{graphic->size().width()} * graphic->size().height() > 16 * 1024 * 1024) {
+            return 0;
+        }
+        const QImage image = graphic->toImage();
+        if (!image.isNull() && image.size() != graphic->size()) {
+            std::abort();
+        }
+    } catch (const Failure&) {
+    }
+    return 0;
+}
+
+} // namespace lumadesk::fuzz
