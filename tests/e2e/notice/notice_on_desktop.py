@@ -14,6 +14,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SKIP = 77
@@ -153,6 +154,12 @@ def newer_version_notice(program, root):
     assert any(s.startswith("title ORVEX Lumadesk - ") for s in seen), seen
 
     window = poll("the notice window", notice_windows, timeout=10, interval=0.01)[0]
+    # Every size change reaches xev as an event, however slowly this script samples.
+    xev = start(["xev", "-id", window, "-event", "structure"], stdout=subprocess.PIPE,
+                stderr=subprocess.DEVNULL, text=True)
+    events = []
+    reader = threading.Thread(target=lambda: events.extend(xev.stdout), daemon=True)
+    reader.start()
     samples = []
 
     def full_size():
@@ -166,6 +173,12 @@ def newer_version_notice(program, root):
     final = samples[-1]
     assert (final["x"], final["y"]) == (NOTICE_X, NOTICE_BOTTOM - NOTICE[1]), final
     subprocess.run(["import", "-window", "root", SHOT], check=True)
+    # Always on top, and it never takes the keyboard focus.
+    props = run(["xprop", "-id", window, "WM_HINTS", "_NET_WM_STATE"])
+    assert "_NET_WM_STATE_ABOVE" in props, props
+    assert "accepts input or input focus: False" in props, props
+    active = re.search(r"window id # (0x[0-9a-f]+)", run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]))
+    assert not active or int(active.group(1), 16) != int(window), active.group(0)
     opening = [g["h"] for g in samples]
     assert opening == sorted(opening), opening
 
@@ -179,9 +192,15 @@ def newer_version_notice(program, root):
         return True
 
     poll("the notice to slide back and close", closed, timeout=25, interval=0.005)
-    closing = [g["h"] for g in samples[len(opening):]]
-    assert closing == sorted(closing, reverse=True), closing
-    assert len(set(closing)) >= 2, "no sliding seen: %r" % closing
+    xev.terminate()
+    reader.join(10)
+    heights = [int(h) for h in re.findall(r"ConfigureNotify event.*?height (\d+)",
+                                          "".join(events), re.S)]
+    assert NOTICE[1] in heights, heights
+    # From its full size it goes back in 9-pixel steps until it closes.
+    after = heights[len(heights) - heights[::-1].index(NOTICE[1]):]
+    closing = sorted(set(after), reverse=True)
+    assert closing == list(range(NOTICE[1] - 9, 0, -9)), after
     for g in samples:
         # Only the height changes: the bottom stays on the taskbar edge, the width is whole.
         assert (g["x"], g["w"], g["y"] + g["h"]) == (NOTICE_X, NOTICE[0], NOTICE_BOTTOM), samples
