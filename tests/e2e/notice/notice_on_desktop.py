@@ -146,32 +146,49 @@ def start_demo(program, *args):
                  env=env)
 
 
+CONFIGURE = re.compile(r"ConfigureNotify event, serial \d+, synthetic \w+, window 0x[0-9a-f]+,\s+"
+                       r"event 0x[0-9a-f]+, window (0x[0-9a-f]+), \((-?\d+),(-?\d+)\), "
+                       r"width (\d+), height (\d+)")
+
+
+def watch_top_level_windows():
+    """Every move and resize of a top-level window, as X events: nothing is missed however
+    slowly this script runs."""
+    xev = start(["xev", "-root", "-event", "substructure"], stdout=subprocess.PIPE,
+                stderr=subprocess.DEVNULL, text=True)
+    events = []
+    reader = threading.Thread(target=lambda: events.extend(xev.stdout), daemon=True)
+    reader.start()
+    time.sleep(0.5)  # xev selects its events right after it starts
+
+    def finish():
+        xev.terminate()
+        reader.join(10)
+        steps = {}
+        for window, x, y, w, h in CONFIGURE.findall("".join(events)):
+            step = (int(x), int(y), int(w), int(h))
+            if step[2] == NOTICE[0] and step[3] > 1:  # a 1x1 frame comes first
+                history = steps.setdefault(window, [])
+                if not history or history[-1] != step:
+                    history.append(step)
+        return max(steps.values(), key=len) if steps else []
+
+    return finish
+
+
 def newer_version_notice(program, root):
     server = update_server(root, "99.0.0.0")
+    finish_watch = watch_top_level_windows()
     demo = start_demo(program)
     line, seen = read_line_with(demo, "check done")
     assert line == "check done notices=1", seen
     assert any(s.startswith("title ORVEX Lumadesk - ") for s in seen), seen
 
     window = poll("the notice window", notice_windows, timeout=10, interval=0.01)[0]
-    # Every size change reaches xev as an event, however slowly this script samples.
-    xev = start(["xev", "-id", window, "-event", "structure"], stdout=subprocess.PIPE,
-                stderr=subprocess.DEVNULL, text=True)
-    events = []
-    reader = threading.Thread(target=lambda: events.extend(xev.stdout), daemon=True)
-    reader.start()
-    samples = []
-
-    def full_size():
-        g = geometry(window)
-        if g and g["state"] == "IsViewable":
-            samples.append(g)
-            return g["h"] == NOTICE[1]
-        return False
-
-    poll("the notice at full size", full_size, timeout=10, interval=0.005)
-    final = samples[-1]
-    assert (final["x"], final["y"]) == (NOTICE_X, NOTICE_BOTTOM - NOTICE[1]), final
+    final = poll("the notice at full size",
+                 lambda: (g := geometry(window)) and g["h"] == NOTICE[1] and g, timeout=10)
+    assert (final["x"], final["y"], final["w"]) == \
+        (NOTICE_X, NOTICE_BOTTOM - NOTICE[1], NOTICE[0]), final
     subprocess.run(["import", "-window", "root", SHOT], check=True)
     # Always on top, and it never takes the keyboard focus.
     props = run(["xprop", "-id", window, "WM_HINTS", "_NET_WM_STATE"])
@@ -179,42 +196,29 @@ def newer_version_notice(program, root):
     assert "accepts input or input focus: False" in props, props
     active = re.search(r"window id # (0x[0-9a-f]+)", run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]))
     assert not active or int(active.group(1), 16) != int(window), active.group(0)
-    opening = [g["h"] for g in samples]
-    assert opening == sorted(opening), opening
 
-    # Ten seconds out, then it slides back into the taskbar edge and closes.
-    def closed():
-        g = geometry(window)
-        if g and g["state"] == "IsViewable":
-            if g["h"] < NOTICE[1]:
-                samples.append(g)
-            return False
-        return True
-
-    poll("the notice to slide back and close", closed, timeout=25, interval=0.005)
-    xev.terminate()
-    reader.join(10)
-    heights = [int(h) for h in re.findall(r"ConfigureNotify event.*?height (\d+)",
-                                          "".join(events), re.S)]
-    assert NOTICE[1] in heights, heights
-    # From its full size it goes back in 9-pixel steps until it closes.
-    after = heights[len(heights) - heights[::-1].index(NOTICE[1]):]
-    closing = sorted(set(after), reverse=True)
-    assert closing == list(range(NOTICE[1] - 9, 0, -9)), after
-    for g in samples:
-        # Only the height changes: the bottom stays on the taskbar edge, the width is whole.
-        assert (g["x"], g["w"], g["y"] + g["h"]) == (NOTICE_X, NOTICE[0], NOTICE_BOTTOM), samples
-    read_line_with(demo, "ended", timeout=20)
+    # Ten seconds out, then it slides back into the taskbar edge, closes, and the program sees
+    # no notice left.
+    read_line_with(demo, "ended", timeout=30)
     assert demo.wait(10) == 0
     assert not notice_windows()
+    steps = finish_watch()
+    heights = [h for _, _, _, h in steps]
+    grow = list(range(9, NOTICE[1], 9)) + [NOTICE[1]]
+    shrink = list(range(NOTICE[1] - 9, 0, -9))
+    assert heights == grow + shrink, heights
+    for x, y, _, h in steps:
+        # Only the height changes: the bottom stays on the taskbar edge.
+        assert (x, y + h) == (NOTICE_X, NOTICE_BOTTOM), steps
     server.terminate()
     server.wait(10)
-    print("newer version: notice at %d,%d %dx%d; heights seen opening %s, closing %s; "
-          "screenshot %s" % (final["x"], final["y"], final["w"], final["h"], opening, closing, SHOT))
+    print("newer version: notice at %d,%d %dx%d; heights %s; screenshot %s"
+          % (final["x"], final["y"], final["w"], final["h"], heights, SHOT))
 
 
 def refusing_server_shows_nothing(program):
     assert not serving(80)
+    finish_watch = watch_top_level_windows()
     demo = start_demo(program, "1500")
     line, seen = read_line_with(demo, "check done")
     assert line == "check done notices=0", seen
@@ -224,6 +228,7 @@ def refusing_server_shows_nothing(program):
         time.sleep(0.05)
     read_line_with(demo, "ended", timeout=20)
     assert demo.wait(10) == 0
+    assert finish_watch() == [], "a notice-sized window appeared"
     print("refusing server: no notice")
 
 
