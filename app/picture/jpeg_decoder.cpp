@@ -47,7 +47,8 @@ void ApplyDecodeSettings(jpeg_decompress_struct* cinfo, bool quantize) {
         // libjpeg gives CMYK only; it is turned into RGB below the way djpeg does.
         cinfo->out_color_space = JCS_CMYK;
     } else {
-        cinfo->out_color_space = JCS_EXT_BGRA;
+        // B, G, R and a filler of 0xFF: the layout of QImage::Format_RGB32.
+        cinfo->out_color_space = JCS_EXT_BGRX;
     }
 }
 

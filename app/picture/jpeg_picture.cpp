@@ -1,5 +1,6 @@
 #include "app/picture/jpeg_picture.h"
 
+#include "app/picture/bitmap_memory.h"
 #include "app/picture/jpeg_decoder.h"
 #include "app/picture/picture_limits.h"
 #include "server_link/failure.h"
@@ -100,7 +101,8 @@ const QImage& JpegGraphic::bitmap() const {
     ++g_decodeCount;
     const bool palette = decodesToPalette();
     // Not cleared first: libjpeg writes every row, and BlankRowsFrom covers the rest.
-    m_bitmap = QImage(m_size, palette ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    m_bitmap =
+        AllocateDecodeTarget(m_size, palette ? QImage::Format_Indexed8 : QImage::Format_RGB32);
     if (!m_size.isEmpty() && m_bitmap.isNull()) {
         throw JpegFailure(JERR_OUT_OF_MEMORY);
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace lumadesk {
@@ -28,18 +29,25 @@ QByteArray ReadWholeFile(const std::string& path) {
     if (!file) {
         throw CannotOpen(path, errno);
     }
+    // One read into a buffer of the file's size; the loop only runs on if the file grew.
+    std::error_code sizeUnknown;
+    const auto expected = std::filesystem::file_size(path, sizeUnknown);
     QByteArray bytes;
-    char block[64 * 1024];
+    qsizetype filled = 0;
+    bytes.resize(sizeUnknown ? qsizetype{64 * 1024} : static_cast<qsizetype>(expected) + 1);
     for (;;) {
-        const std::size_t count = std::fread(block, 1, sizeof block, file.get());
-        bytes.append(block, static_cast<qsizetype>(count));
-        if (count < sizeof block) {
+        const std::size_t count = std::fread(
+            bytes.data() + filled, 1, static_cast<std::size_t>(bytes.size() - filled), file.get());
+        filled += static_cast<qsizetype>(count);
+        if (filled < bytes.size()) {
             break;
         }
+        bytes.resize(bytes.size() * 2);
     }
     if (std::ferror(file.get())) {
         throw CannotOpen(path, errno);
     }
+    bytes.truncate(filled);
     return bytes;
 }
 
