@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
+#include <algorithm>
 
 #ifdef LUMADESK_HAVE_PICTURE
 #include "app/picture/decoders.h"
@@ -41,6 +43,8 @@ constexpr int kSnapSettleMs = 150;
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
+    // Labels size themselves to their text: a substitute for the designed font may be wider.
+    place.setWidth(std::max(place.width(), label->sizeHint().width()));
     label->setGeometry(place);
     return label;
 }
@@ -299,6 +303,11 @@ void TfrmClient::loadPreview(const std::filesystem::path& storedFile) {
 }
 
 bool TfrmClient::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !m_framed &&
+        windowHandle()->isExposed()) {
+        m_framed = true;
+        QMetaObject::invokeMethod(this, &TfrmClient::onFramed, Qt::QueuedConnection);
+    }
     if (watched == m_lstAvailableImages->viewport() &&
         event->type() == QEvent::MouseButtonDblClick) {
         lstAvailableImagesDblClick();
@@ -374,11 +383,24 @@ void TfrmClient::showEvent(QShowEvent* event) {
         return;
     }
     m_placed = true;
+    centreOnDesktop();
+    // The window manager frames the window before it is first exposed; only then are the
+    // frame's real sizes known.
+    windowHandle()->installEventFilter(this);
+}
+
+void TfrmClient::centreOnDesktop() {
     const QRect desktop = screen()->virtualGeometry();
+    const int frameWidth = frameGeometry().width() - width();
     const Point place =
-        CentredTopLeft({desktop.x(), desktop.y(), desktop.width(), desktop.height()}, width(),
-                       m_model.outerHeight());
+        CentredTopLeft({desktop.x(), desktop.y(), desktop.width(), desktop.height()},
+                       width() + frameWidth, height() + frameHeight());
     move(place.x, place.y);
+}
+
+void TfrmClient::onFramed() {
+    fitToFrame();
+    centreOnDesktop();
 }
 
 void TfrmClient::moveEvent(QMoveEvent* event) {

@@ -69,6 +69,8 @@ private:
     void loadPreview(const std::filesystem::path& storedFile);
     int frameHeight() const;
     void fitToFrame();
+    void centreOnDesktop();
+    void onFramed();
     void snapToWorkArea();
 
     std::unique_ptr<lumadesk::MessageBoxes> m_ownBoxes;
@@ -97,6 +99,7 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
 
     bool m_placed = false;
+    bool m_framed = false;
     QPoint m_hiddenAt;
     QTimer m_snapTimer;
 };

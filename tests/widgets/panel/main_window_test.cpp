@@ -1,0 +1,289 @@
+// The main window as the operator meets it: controls by name, their places and texts, the
+// focus order, and the buttons driving the model through fake boxes and scripted servers.
+#include "panel_fakes.h"
+#include "scripted_server.h"
+#include "temp_folder.h"
+
+#include "app/fClient.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace lumadesk {
+namespace {
+
+using testing::InPlaceRunner;
+using testing::RecordingBoxes;
+using testing::ScriptedServer;
+using testing::TempFolder;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    template <typename T = QWidget> T* control(const char* name) {
+        auto* found = m_window.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void click(const char* name) { QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton); }
+    void usePort(int port) { control<QLineEdit>("edtServerPort")->setText(QString::number(port)); }
+
+    TempFolder m_folder;
+    InPlaceRunner m_runner;
+    RecordingBoxes m_boxes;
+    TfrmClient m_window{nullptr,
+                        {.boxes = &m_boxes,
+                         .runner = &m_runner,
+                         .programFolder = m_folder.path(),
+                         .trayAvailable = std::nullopt}};
+};
+
+TEST_F(MainWindowTest, ControlsSitAtTheirDesignedPlacesWithTheirTexts) {
+    struct Expected {
+        const char* name;
+        QRect place;
+        QString text;
+    };
+    const Expected expected[] = {
+        {"lstAvailableImages", {8, 24, 305, 205}, {}},
+        {"Bevel1", {322, 24, 265, 181}, {}},
+        {"imgMain", {325, 29, 258, 170}, {}},
+        {"Image1", {325, 205, 100, 27}, {}},
+        {"BitBtn6", {8, 235, 58, 42}, {}},
+        {"BitBtn2", {72, 235, 50, 41}, {}},
+        {"BitBtn1", {144, 235, 90, 42}, {}},
+        {"BitBtn3", {264, 235, 49, 41}, {}},
+        {"BitBtn4", {451, 235, 58, 42}, {}},
+        {"BitBtn7", {529, 235, 58, 42}, "&"},
+        {"GroupBox2", {8, 301, 193, 105}, "Connessione  ORVEX Lumahost"},
+        {"edtServerHost", {83, 20, 91, 21}, "127.0.0.1"},
+        {"edtServerPort", {84, 47, 37, 21}, "8090"},
+        {"Edit1", {87, 74, 91, 21}, "idpostaz_"},
+        {"GroupBox1", {312, 298, 273, 105}, "Log"},
+        {"Memo1", {3, 16, 262, 86}, ""},
+    };
+    for (const Expected& e : expected) {
+        QWidget* widget = control(e.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), e.place) << e.name;
+        EXPECT_EQ(widget->font().pixelSize(), 11) << e.name;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            EXPECT_EQ(button->text(), e.text) << e.name;
+        } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+            EXPECT_EQ(box->title(), e.text) << e.name;
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            EXPECT_EQ(edit->text(), e.text) << e.name;
+        }
+    }
+    EXPECT_EQ(control<QPlainTextEdit>("Memo1")->toPlainText(), "");
+    EXPECT_EQ(control<QListWidget>("lstAvailableImages")->count(), 0);
+
+    // Labels keep their designed corner and grow only when the substitute font is wider.
+    struct Label {
+        const char* name;
+        QRect place;
+        QString text;
+    };
+    for (const Label& l :
+         {Label{"Label1", {8, 8, 158, 13}, "Lista immagini acquisite sul server"},
+          Label{"Label3", {322, 5, 94, 13}, "Anteprima immagine"},
+          Label{"Label2", {46, 20, 31, 13}, "Server"}, Label{"Label4", {52, 47, 25, 13}, "Porta"},
+          Label{"Label5", {12, 74, 66, 13}, "ID Postazione"}}) {
+        auto* label = control<QLabel>(l.name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), l.text);
+        EXPECT_EQ(label->pos(), l.place.topLeft()) << l.name;
+        EXPECT_EQ(label->height(), l.place.height()) << l.name;
+        EXPECT_GE(label->width(), l.place.width()) << l.name;
+    }
+}
+
+TEST_F(MainWindowTest, OnlyTheButtonsAndThePreviewHaveTooltips) {
+    const std::map<QString, QString> tooltips = {
+        {"BitBtn6", "Apre/Chiude opzioni Lumadesk"},
+        {"BitBtn2", "Aggiorna lista immagini dal server"},
+        {"BitBtn1", "Richiede una nuova scansione di un documento"},
+        {"BitBtn3", "Preleva dal server immagine selezionata"},
+        {"BitBtn4", "Iconizza sulla barra"},
+        {"BitBtn7", "Chiude Lumadesk"},
+        {"imgMain", "Doppio click per lo zoom del doclumento"},
+    };
+    for (QWidget* widget : m_window.findChildren<QWidget*>()) {
+        const auto expected = tooltips.find(widget->objectName());
+        EXPECT_EQ(widget->toolTip(), expected == tooltips.end() ? QString() : expected->second)
+            << widget->objectName().toStdString();
+    }
+    for (const char* name : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn6", "BitBtn7"}) {
+        auto* button = control<QPushButton>(name);
+        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << name;
+        EXPECT_FALSE(button->icon().isNull()) << name;
+    }
+}
+
+TEST_F(MainWindowTest, FocusMovesInTheDesignedOrder) {
+    m_window.show();
+    QApplication::setActiveWindow(&m_window);
+    const std::vector<QString> order = {"lstAvailableImages",
+                                        "BitBtn6",
+                                        "BitBtn7",
+                                        "BitBtn1",
+                                        "BitBtn2",
+                                        "BitBtn3",
+                                        "Memo1",
+                                        "edtServerHost",
+                                        "edtServerPort",
+                                        "Edit1",
+                                        "BitBtn4",
+                                        "lstAvailableImages"};
+    control("lstAvailableImages")->setFocus();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        ASSERT_EQ(QApplication::focusWidget()->objectName(), order[i - 1]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), order.back());
+}
+
+TEST_F(MainWindowTest, FrameHasATitleBarAndNoWindowButtonsAndKeepsItsCaption) {
+    const Qt::WindowFlags flags = m_window.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & (Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint));
+    m_window.setWindowTitle("ORVEX Lumadesk - 1.0.0.32");
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    EXPECT_EQ(m_window.windowHandle()->title(), "ORVEX Lumadesk - 1.0.0.32");
+    EXPECT_EQ(m_window.minimumSize(), m_window.maximumSize()) << "fixed size";
+}
+
+TEST_F(MainWindowTest, OptionsButtonOpensAndClosesTheOptionsArea) {
+    m_window.FormCreate();
+    EXPECT_EQ(m_window.width(), 594);
+    const int closed = m_window.height();
+    EXPECT_GT(closed, 277);
+    EXPECT_LT(closed, 298);
+    click("BitBtn6");
+    EXPECT_GE(m_window.height(), 411);
+    EXPECT_TRUE(m_window.model().optionsOpen());
+    click("BitBtn6");
+    EXPECT_EQ(m_window.height(), closed);
+}
+
+TEST_F(MainWindowTest, ScanRepliesAreAddedToTheLogAsLines) {
+    ScriptedServer server(
+        {{.reply = "Scansione avviata\r\n"}, {.reply = "\r\n"}, {.reply = "ok\r\n"}});
+    usePort(server.port());
+    control<QLineEdit>("Edit1")->setText("banco3");
+    click("BitBtn1");
+    click("BitBtn1");
+    EXPECT_EQ(control<QPlainTextEdit>("Memo1")->toPlainText(), "Scansione avviata\n\n");
+    EXPECT_EQ(server.command(0), "SCN:banco3\r\n");
+    // A line the operator typed without ending it is not joined to the next reply.
+    control<QPlainTextEdit>("Memo1")->moveCursor(QTextCursor::End);
+    QTest::keyClicks(control("Memo1"), "nota");
+    click("BitBtn1");
+    EXPECT_EQ(control<QPlainTextEdit>("Memo1")->toPlainText(), "Scansione avviata\n\nnota\nok\n");
+}
+
+TEST_F(MainWindowTest, RefreshFillsTheListAndDoubleClickFetchesTheSelection) {
+    ScriptedServer server({{.reply = "a.gif,b.gif\r\n"}, {.reply = "not a gif"}});
+    usePort(server.port());
+    click("BitBtn2");
+    auto* list = control<QListWidget>("lstAvailableImages");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), "b.gif");
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+
+    // Double-clicking the empty space under the entries, with nothing selected.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(100, 190));
+    EXPECT_EQ(m_boxes.information,
+              std::vector<std::string>{
+                  "Impossibile procedere se non selezioni una immagine da prelevare !"});
+    EXPECT_EQ(server.acceptedConnections(), 1);
+
+    const QPoint entry = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, entry);
+    EXPECT_EQ(server.command(1), "PIC:b.gif\r\n");
+    EXPECT_EQ(testing::ReadFile(m_folder.path() / "b.gif"), "not a gif");
+    // The preview refused the file: its message in the plain box, the list as it was.
+    EXPECT_EQ(m_boxes.plain.size(), 1u);
+    EXPECT_EQ(list->currentRow(), 1);
+}
+
+TEST_F(MainWindowTest, ExitAsksAndEndsOnlyOnOk) {
+    click("BitBtn7");
+    EXPECT_EQ(m_boxes.exitQuestions, 1);
+    m_boxes.exitAnswer = true;
+    // The terminate request is queued: the program's loop it reaches ends with status 0.
+    QTimer::singleShot(0, &m_window, [this] { click("BitBtn7"); });
+    QTimer::singleShot(10000, &m_window, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(MainWindowTest, CloseFromTheWindowSystemEndsWithoutAsking) {
+    m_window.show();
+    QTimer::singleShot(0, &m_window, [this] { m_window.close(); });
+    QTimer::singleShot(10000, &m_window, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(m_boxes.exitQuestions, 0);
+}
+
+class TrayTest : public MainWindowTest {};
+
+TEST_F(TrayTest, HiddenWindowComesBackWhereItWasOnAnyButtonAndTheIconGoes) {
+    TfrmClient window{nullptr,
+                      {.boxes = &m_boxes,
+                       .runner = &m_runner,
+                       .programFolder = m_folder.path(),
+                       .trayAvailable = true}};
+    window.FormCreate();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents(); // first placement, once the frame is known
+    window.move(120, 90);
+    window.findChild<QPushButton*>("BitBtn6")->click();
+    const QPoint place = window.pos();
+    const int height = window.height();
+    ASSERT_EQ(window.JvTrayIcon1()->objectName(), "JvTrayIcon1");
+    EXPECT_EQ(window.JvTrayIcon1()->toolTip(), "ORVEX Lumadesk");
+    EXPECT_FALSE(window.JvTrayIcon1()->isVisible()) << "inactive at start";
+
+    for (const auto button :
+         {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick}) {
+        window.findChild<QPushButton*>("BitBtn4")->click();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(window.JvTrayIcon1()->isVisible());
+        emit window.JvTrayIcon1()->activated(button);
+        EXPECT_TRUE(window.isVisible());
+        QTRY_VERIFY(!window.JvTrayIcon1()->isVisible());
+        EXPECT_EQ(window.pos(), place);
+        EXPECT_EQ(window.height(), height);
+    }
+    // The second click of a double click finds the window shown and changes nothing.
+    emit window.JvTrayIcon1()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(TrayTest, WithoutNotificationAreaTheWindowIsMinimised) {
+    TfrmClient window{nullptr,
+                      {.boxes = &m_boxes,
+                       .runner = &m_runner,
+                       .programFolder = m_folder.path(),
+                       .trayAvailable = false}};
+    window.show();
+    window.findChild<QPushButton*>("BitBtn4")->click();
+    EXPECT_TRUE(window.isMinimized());
+    EXPECT_FALSE(window.JvTrayIcon1()->isVisible());
+}
+
+} // namespace
+} // namespace lumadesk
