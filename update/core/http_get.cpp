@@ -152,6 +152,12 @@ HttpGetEnd RunHttpGet(const HttpGetRequest& request, const HttpGetHandler& handl
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBodyBytes);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+        if (!request.userName.empty() || !request.password.empty()) {
+            curl_easy_setopt(handle, CURLOPT_USERNAME, request.userName.c_str());
+            curl_easy_setopt(handle, CURLOPT_PASSWORD, request.password.c_str());
+            // The first request goes without them; a challenge brings a second one.
+            curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        }
         if (route) {
             curl_easy_setopt(handle, CURLOPT_CONNECT_TO, route.get());
         }

@@ -12,6 +12,9 @@ namespace lumadesk {
 struct HttpGetRequest {
     std::string host;
     std::string path;
+    // Handed to the server only when it asks for credentials.
+    std::string userName;
+    std::string password;
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds totalTimeout{0};
     // Unit tests only: connect to 127.0.0.1 on this port instead of the host on port 80.

@@ -183,6 +183,8 @@ bool WebUpdateAgent::FetchUrl(const std::string& address, std::string& body) {
     Downloaded = 0;
     const HttpGetEnd end = RunHttpGet({.host = target->host,
                                        .path = target->path,
+                                       .userName = UserName,
+                                       .password = Password,
                                        .connectTimeout = m_limits.connectTimeout,
                                        .totalTimeout = m_limits.pageTimeout,
                                        .testPortOverride = m_testPortOverride},

@@ -95,6 +95,12 @@ void PageServer::answer(int connection) {
             reply = found->second;
         }
     }
+    if (!reply.authorizedBytes.empty()) {
+        reply.bytes = request.find("\r\nAuthorization: ") != std::string::npos
+                          ? reply.authorizedBytes
+                          : "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic "
+                            "realm=\"updates\"\r\nContent-Length: 12\r\n\r\nUnauthorized";
+    }
     if (reply.silent) {
         while (waitReadable(connection, m_stopping) && ::recv(connection, buffer, 1, 0) > 0) {
         }

@@ -16,6 +16,8 @@ struct PageReply {
     std::string bytes;    // sent as they stand: status line, header and body
     bool silent = false;  // send nothing and hold the connection until the client leaves
     bool endless = false; // after `bytes`, keep sending until the client leaves
+    // When set, requests without an Authorization header get a Basic challenge instead.
+    std::string authorizedBytes;
 };
 
 // An HTTP server on 127.0.0.1 with an ephemeral port, one connection at a time. It records

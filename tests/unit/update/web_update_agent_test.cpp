@@ -114,6 +114,24 @@ TEST_F(AgentTest, ThroughTheProxyOfTheEnvironment) {
     EXPECT_EQ(outcome().back(), "OnNoUpdateFound");
 }
 
+TEST_F(AgentTest, CredentialsGoOnlyToAServerThatAsks) {
+    servePage(HttpReplyWithLength(UpdatePageBody("1.0.0.32")));
+    m_agent.UserName = "operatore";
+    m_agent.Password = "segreta";
+    m_agent.CheckForNewVersion();
+    EXPECT_EQ(m_server.requests().back().find("Authorization"), std::string::npos);
+
+    m_server.setReply(kPagePath,
+                      {.bytes = "", .authorizedBytes = HttpReplyWithLength(UpdatePageBody("2.0"))});
+    m_events.clear();
+    m_agent.CheckForNewVersion();
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_NE(requests[2].find("Authorization: Basic b3BlcmF0b3JlOnNlZ3JldGE=\r\n"),
+              std::string::npos);
+    EXPECT_EQ(outcome().back(), "OnUpdateAvailable 1.0.0.32 2.0");
+}
+
 TEST_F(AgentTest, NewerVersionAskedAndAnsweredNo) {
     const std::string body = UpdatePageBody("1.0.0.33");
     servePage(HttpReplyWithLength(body));
