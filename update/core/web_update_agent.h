@@ -67,7 +67,7 @@ public:
 
     // Fetches one address into `body`. False when the address is not usable, the transfer gets
     // no body or a bound is passed; raises OnDownloadError for every failure except a
-    // Content-Length that is not a decimal number.
+    // Content-Length that is not a decimal number and a cancelled transfer.
     bool FetchUrl(const std::string& address, std::string& body);
 
     // Makes the running transfer fail at its next step.
