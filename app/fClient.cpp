@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cstdint>
 
 #ifdef LUMADESK_HAVE_PICTURE
 #include "app/picture/decoders.h"
@@ -303,9 +304,7 @@ void TfrmClient::loadPreview(const std::filesystem::path& storedFile) {
 }
 
 bool TfrmClient::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle() && event->type() == QEvent::Expose && !m_framed &&
-        windowHandle()->isExposed()) {
-        m_framed = true;
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
         QMetaObject::invokeMethod(this, &TfrmClient::onFramed, Qt::QueuedConnection);
     }
     if (watched == m_lstAvailableImages->viewport() &&
@@ -400,7 +399,21 @@ void TfrmClient::centreOnDesktop() {
 
 void TfrmClient::onFramed() {
     fitToFrame();
-    centreOnDesktop();
+    if (!m_centredOnFrame && frameGeometry().height() > height()) {
+        m_centredOnFrame = true;
+        centreOnDesktop();
+    }
+}
+
+bool TfrmClient::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // X11 window managers announce the frame's sizes in a property of the window, often only
+    // after the window is first exposed.
+    constexpr std::uint8_t kX11PropertyNotify = 28;
+    if (eventType == "xcb_generic_event_t" &&
+        (*static_cast<const std::uint8_t*>(message) & 0x7f) == kX11PropertyNotify) {
+        QMetaObject::invokeMethod(this, &TfrmClient::onFramed, Qt::QueuedConnection);
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void TfrmClient::moveEvent(QMoveEvent* event) {

@@ -50,6 +50,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     // WindowActions
@@ -99,7 +100,7 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
 
     bool m_placed = false;
-    bool m_framed = false;
+    bool m_centredOnFrame = false;
     QPoint m_hiddenAt;
     QTimer m_snapTimer;
 };

@@ -1,0 +1,131 @@
+"""A desktop for one end-to-end test inside the X display that xvfb-run made: openbox for the
+frames and the work area, trayer for the notification area, and helpers to look at windows and
+click them. Only the processes started here are ended, by PID."""
+
+import ctypes
+import os
+import re
+import subprocess
+import time
+
+
+def poll(what, check, timeout=30.0, step=0.05):
+    end = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(step)
+
+
+def run(*args):
+    return subprocess.run(args, capture_output=True, text=True).stdout
+
+
+def _tray_owned():
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    try:
+        atom = xlib.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0)
+        return xlib.XGetSelectionOwner(display, atom) != 0
+    finally:
+        xlib.XCloseDisplay(display)
+
+
+class Desktop:
+    def __init__(self, tray=True):
+        self.processes = []
+        self.start("openbox")
+        poll("openbox", lambda: "openbox" in run("wmctrl", "-m").lower())
+        if tray:
+            self.start("trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                       "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true")
+            poll("the notification area", _tray_owned)
+
+    def start(self, *args, **kwargs):
+        process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   **kwargs)
+        self.processes.append(process)
+        return process
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+    # Windows
+
+    @staticmethod
+    def windows_named(name):
+        return [int(w) for w in run("xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(name)}$").split()]
+
+    def window_named(self, name, timeout=30.0):
+        return poll(f"a window named {name!r}", lambda: self.windows_named(name), timeout)[0]
+
+    @staticmethod
+    def geometry(window):
+        """Client area: x, y, width, height in root coordinates."""
+        info = run("xwininfo", "-id", str(window))
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                value("Height"))
+
+    @staticmethod
+    def frame_extents(window):
+        text = run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS")
+        numbers = re.findall(r"\d+", text.split("=", 1)[1]) if "=" in text else []
+        return tuple(int(n) for n in numbers) if len(numbers) == 4 else None
+
+    @staticmethod
+    def property_text(window, name):
+        return run("xprop", "-id", str(window), name)
+
+    @staticmethod
+    def is_viewable(window):
+        return "IsViewable" in run("xwininfo", "-id", str(window))
+
+    @staticmethod
+    def click(x, y, button=1):
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=True)
+
+    @staticmethod
+    def key(*keys):
+        subprocess.run(["xdotool", "key", *keys], check=True)
+
+    @staticmethod
+    def type_text(text):
+        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+    @staticmethod
+    def move_window(window, x, y):
+        subprocess.run(["xdotool", "windowmove", str(window), str(x), str(y)], check=True)
+
+    @classmethod
+    def tray_icons(cls):
+        """Centres of the viewable 22x22 windows: the icons docked in trayer."""
+        tree = run("xwininfo", "-root", "-tree")
+        icons = []
+        for match in re.finditer(r"^\s*(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$",
+                                 tree, re.MULTILINE):
+            window = int(match.group(1), 16)
+            width, height, x, y = map(int, match.groups()[1:])
+            if (width, height) == (22, 22) and cls.is_viewable(window):
+                icons.append((x + width // 2, y + height // 2))
+        return icons
+
+    @staticmethod
+    def screenshot(path):
+        subprocess.run(["import", "-window", "root", path], check=True)
