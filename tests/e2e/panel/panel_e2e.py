@@ -134,8 +134,12 @@ def main():
         poll("lumahost-demo", lambda: "listening" in server.stdout.readline())
 
         panel = Panel(desktop, program)
+        # The taskbar takes the entry's name from the desktop file whose StartupWMClass matches.
         wm_class = desktop.property_text(panel.window, "WM_CLASS")
-        check('"lumadesk", "lumadesk"' in wm_class, f"WM_CLASS of the desktop entry: {wm_class}")
+        entry = open(os.path.join(HERE, "..", "..", "..", "packaging", "lumadesk.desktop")).read()
+        check(f"Name={TITLE}\n" in entry, "the desktop entry's name")
+        startup_class = entry.split("StartupWMClass=", 1)[1].split("\n", 1)[0]
+        check(f'"lumadesk", "{startup_class}"' in wm_class, f"WM_CLASS {wm_class} vs {startup_class}")
 
         # First display: closed options area, centred on the desktop.
         x, y, width, height = panel.stable_frame()
