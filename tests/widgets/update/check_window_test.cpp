@@ -74,6 +74,10 @@ struct PageCase {
     std::optional<QString> notice;
 };
 
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CheckWindowPages : public CheckWindowTest, public testing::WithParamInterface<PageCase> {};
 
 TEST_P(CheckWindowPages, NoticeTellsTheOutcome) {

@@ -24,6 +24,10 @@ struct SideCase {
     QRect second; // slot 1
 };
 
+void PrintTo(const SideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class NoticePlacementBySide : public testing::TestWithParam<SideCase> {};
 
 TEST_P(NoticePlacementBySide, SideCornerAndStacking) {
