@@ -1,17 +1,9 @@
 #include "app/artwork.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
-
 namespace lumadesk {
 
 QPixmap ArtworkPixmap(const QString& name, int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/panel/%1.svg").arg(name));
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    return pixmap;
+    return QPixmap(QStringLiteral(":/panel/%1_%2.png").arg(name).arg(size));
 }
 
 QIcon ScannerIcon() {

@@ -6,8 +6,9 @@
 
 namespace lumadesk {
 
-// The panel's own pictures, drawn from the SVG files in its resources at their designed size.
-// name is the file's base name ("scanner", "options", "refresh", "fetch", "tray", "exit").
+// The panel's own pictures at their designed size, rendered from the SVG sources in
+// app/resources by render_pngs.sh. name is the picture's base name ("scanner", "options",
+// "refresh", "fetch", "tray", "exit").
 QPixmap ArtworkPixmap(const QString& name, int size);
 
 // The flatbed scanner: the window's icon and the tray icon.

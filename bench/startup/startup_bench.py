@@ -87,19 +87,24 @@ def measure(args):
     # One warm-up each, so both find the libraries in the page cache.
     time_to_map(x, display, [minimal], "minimal window", env)
     time_to_map(x, display, [panel], "ORVEX Lumadesk", env)
-    panel_times, minimal_times, panel_rss = [], [], []
+    panel_times, minimal_times, labelled_times, panel_rss = [], [], [], []
     for _ in range(args.runs):
         seconds, _ = time_to_map(x, display, [minimal], "minimal window", env)
         minimal_times.append(seconds)
+        seconds, _ = time_to_map(x, display, [minimal, "--label"], "minimal window", env)
+        labelled_times.append(seconds)
         seconds, rss = time_to_map(x, display, [panel], "ORVEX Lumadesk", env)
         panel_times.append(seconds)
         panel_rss.append(rss)
     panel_median = statistics.median(panel_times)
     minimal_median = statistics.median(minimal_times)
-    print(f"minimal Qt window mapped after  {minimal_median * 1000:7.1f} ms (median of {args.runs})")
-    print(f"panel main window mapped after  {panel_median * 1000:7.1f} ms (median of {args.runs})")
-    print(f"ratio panel / minimal           {panel_median / minimal_median:7.2f}  (target <= 1.5)")
-    print(f"panel peak resident memory      {max(panel_rss) / 1024:7.1f} MiB")
+    labelled_median = statistics.median(labelled_times)
+    print(f"minimal Qt window mapped after       {minimal_median * 1000:7.1f} ms (median of {args.runs})")
+    print(f"same with one line of text           {labelled_median * 1000:7.1f} ms")
+    print(f"panel main window mapped after       {panel_median * 1000:7.1f} ms")
+    print(f"ratio panel / minimal                {panel_median / minimal_median:7.2f}  (target <= 1.5)")
+    print(f"ratio panel / minimal with text      {panel_median / labelled_median:7.2f}")
+    print(f"panel peak resident memory           {max(panel_rss) / 1024:7.1f} MiB")
 
 
 def main():
