@@ -321,8 +321,15 @@ bool TfrmClient::trayAvailable() const {
     return m_trayAvailable ? *m_trayAvailable : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+QMargins TfrmClient::frameMargins() const {
+    // Asked of the window system each time: the widget's own copy can lag behind the frame
+    // the window manager announces after mapping.
+    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+}
+
 int TfrmClient::frameHeight() const {
-    const int measured = frameGeometry().height() - height();
+    const QMargins frame = frameMargins();
+    const int measured = frame.top() + frame.bottom();
     return isVisible() && measured > 0 ? measured : kDesignedFrameHeight;
 }
 
@@ -390,7 +397,7 @@ void TfrmClient::showEvent(QShowEvent* event) {
 
 void TfrmClient::centreOnDesktop() {
     const QRect desktop = screen()->virtualGeometry();
-    const int frameWidth = frameGeometry().width() - width();
+    const int frameWidth = frameMargins().left() + frameMargins().right();
     const Point place =
         CentredTopLeft({desktop.x(), desktop.y(), desktop.width(), desktop.height()},
                        width() + frameWidth, height() + frameHeight());
@@ -399,7 +406,7 @@ void TfrmClient::centreOnDesktop() {
 
 void TfrmClient::onFramed() {
     fitToFrame();
-    if (!m_centredOnFrame && frameGeometry().height() > height()) {
+    if (!m_centredOnFrame && frameMargins().top() > 0) {
         m_centredOnFrame = true;
         centreOnDesktop();
     }
@@ -426,7 +433,7 @@ void TfrmClient::moveEvent(QMoveEvent* event) {
 }
 
 void TfrmClient::snapToWorkArea() {
-    const QRect frame = frameGeometry();
+    const QRect frame = windowHandle()->frameGeometry();
     const QRect work = screen()->availableGeometry();
     const Point snapped = SnappedTopLeft({frame.x(), frame.y(), frame.width(), frame.height()},
                                          {work.x(), work.y(), work.width(), work.height()});

@@ -3,6 +3,7 @@
 #include "app/main_window_model.h"
 #include "app/panel_seams.h"
 
+#include <QMargins>
 #include <QPoint>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -68,6 +69,7 @@ private:
     void showImageList();
     void appendLogLine(const std::string& line);
     void loadPreview(const std::filesystem::path& storedFile);
+    QMargins frameMargins() const;
     int frameHeight() const;
     void fitToFrame();
     void centreOnDesktop();
