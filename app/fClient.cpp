@@ -5,6 +5,7 @@
 #include "app/panel_application.h"
 #include "app/qt_message_boxes.h"
 #include "app/window_geometry.h"
+#include "app/window_placement.h"
 #include "app/worker_operation_runner.h"
 #include "server_link/failure.h"
 #include "server_link/program_folder.h"
@@ -18,8 +19,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 
@@ -37,9 +36,6 @@ TfrmClient* frmClient = nullptr;
 using namespace lumadesk;
 
 namespace {
-
-// Quiet moves this long after the last one count as the operator's drop.
-constexpr int kSnapSettleMs = 150;
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
     auto* label = new QLabel(text, parent);
@@ -102,13 +98,10 @@ TfrmClient::TfrmClient(QWidget* parent, Seams seams)
     setFont(font);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    // Created with its designed client area; the creation step closes the options area.
-    setFixedSize(kClientWidth, kDesignedClientHeight);
+    // Created at its designed height; the creation step closes the options area.
+    m_placement = new WindowPlacement(*this, kClientWidth, m_model.outerHeight());
     buildControls();
     bindEvents();
-    m_snapTimer.setSingleShot(true);
-    m_snapTimer.setInterval(kSnapSettleMs);
-    connect(&m_snapTimer, &QTimer::timeout, this, &TfrmClient::snapToWorkArea);
 }
 
 TfrmClient::~TfrmClient() {
@@ -304,9 +297,6 @@ void TfrmClient::loadPreview(const std::filesystem::path& storedFile) {
 }
 
 bool TfrmClient::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle() && event->type() == QEvent::Expose) {
-        QMetaObject::invokeMethod(this, &TfrmClient::onFramed, Qt::QueuedConnection);
-    }
     if (watched == m_lstAvailableImages->viewport() &&
         event->type() == QEvent::MouseButtonDblClick) {
         lstAvailableImagesDblClick();
@@ -321,32 +311,12 @@ bool TfrmClient::trayAvailable() const {
     return m_trayAvailable ? *m_trayAvailable : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-QMargins TfrmClient::frameMargins() const {
-    // Asked of the window system each time: the widget's own copy can lag behind the frame
-    // the window manager announces after mapping.
-    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
-}
-
-int TfrmClient::frameHeight() const {
-    const QMargins frame = frameMargins();
-    const int measured = frame.top() + frame.bottom();
-    return isVisible() && measured > 0 ? measured : kDesignedFrameHeight;
-}
-
-void TfrmClient::applyOuterHeight(int) {
-    // The model already holds the new height; the frame decides the client height.
-    fitToFrame();
-}
-
-void TfrmClient::fitToFrame() {
-    const int clientHeight = ClientHeightOnFrame(m_model.outerHeight(), frameHeight());
-    if (clientHeight != height()) {
-        setFixedSize(kClientWidth, clientHeight);
-    }
+void TfrmClient::applyOuterHeight(int designedOuterHeight) {
+    m_placement->setOuterHeight(designedOuterHeight);
 }
 
 void TfrmClient::hideWindow() {
-    m_hiddenAt = pos();
+    m_placement->rememberPlace();
     hide();
 }
 
@@ -356,8 +326,7 @@ void TfrmClient::minimiseWindow() {
 
 void TfrmClient::restoreWindow() {
     show();
-    // Window managers place a window shown again anew; it belongs where it was.
-    move(m_hiddenAt);
+    m_placement->restorePlace();
     raise();
     activateWindow();
 }
@@ -383,61 +352,13 @@ void TfrmClient::closeEvent(QCloseEvent* event) {
     RequestTerminate();
 }
 
-void TfrmClient::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_placed) {
-        return;
-    }
-    m_placed = true;
-    centreOnDesktop();
-    // The window manager frames the window before it is first exposed; only then are the
-    // frame's real sizes known.
-    windowHandle()->installEventFilter(this);
-}
-
-void TfrmClient::centreOnDesktop() {
-    const QRect desktop = screen()->virtualGeometry();
-    const int frameWidth = frameMargins().left() + frameMargins().right();
-    const Point place =
-        CentredTopLeft({desktop.x(), desktop.y(), desktop.width(), desktop.height()},
-                       width() + frameWidth, height() + frameHeight());
-    move(place.x, place.y);
-}
-
-void TfrmClient::onFramed() {
-    fitToFrame();
-    if (!m_centredOnFrame && frameMargins().top() > 0) {
-        m_centredOnFrame = true;
-        centreOnDesktop();
-    }
-}
-
 bool TfrmClient::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     // X11 window managers announce the frame's sizes in a property of the window, often only
     // after the window is first exposed.
     constexpr std::uint8_t kX11PropertyNotify = 28;
     if (eventType == "xcb_generic_event_t" &&
         (*static_cast<const std::uint8_t*>(message) & 0x7f) == kX11PropertyNotify) {
-        QMetaObject::invokeMethod(this, &TfrmClient::onFramed, Qt::QueuedConnection);
+        m_placement->frameMayHaveChanged();
     }
     return QWidget::nativeEvent(eventType, message, result);
-}
-
-void TfrmClient::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    // The frame's real height is known once the window manager has framed the window.
-    fitToFrame();
-    if (m_placed && isVisible()) {
-        m_snapTimer.start();
-    }
-}
-
-void TfrmClient::snapToWorkArea() {
-    const QRect frame = windowHandle()->frameGeometry();
-    const QRect work = screen()->availableGeometry();
-    const Point snapped = SnappedTopLeft({frame.x(), frame.y(), frame.width(), frame.height()},
-                                         {work.x(), work.y(), work.width(), work.height()});
-    if (snapped.x != frame.x() || snapped.y != frame.y()) {
-        move(snapped.x, snapped.y);
-    }
 }

@@ -3,10 +3,7 @@
 #include "app/main_window_model.h"
 #include "app/panel_seams.h"
 
-#include <QMargins>
-#include <QPoint>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
@@ -19,6 +16,10 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace lumadesk {
+class WindowPlacement;
+}
 
 // The operator's working window: the image list, the preview, the button row and the options
 // area. It builds the controls and binds their events; state and actions live in the model.
@@ -48,8 +49,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -69,12 +68,6 @@ private:
     void showImageList();
     void appendLogLine(const std::string& line);
     void loadPreview(const std::filesystem::path& storedFile);
-    QMargins frameMargins() const;
-    int frameHeight() const;
-    void fitToFrame();
-    void centreOnDesktop();
-    void onFramed();
-    void snapToWorkArea();
 
     std::unique_ptr<lumadesk::MessageBoxes> m_ownBoxes;
     std::unique_ptr<lumadesk::OperationRunner> m_ownRunner;
@@ -100,11 +93,7 @@ private:
     QGroupBox* m_groupBox1 = nullptr;
     QPlainTextEdit* m_memo1 = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
-
-    bool m_placed = false;
-    bool m_centredOnFrame = false;
-    QPoint m_hiddenAt;
-    QTimer m_snapTimer;
+    lumadesk::WindowPlacement* m_placement = nullptr;
 };
 
 // The one main window of the process; the start-up creates it first of all.
