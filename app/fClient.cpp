@@ -152,16 +152,22 @@ void TfrmClient::buildControls() {
     m_groupBox2 = new QGroupBox(QStringLiteral("Connessione  ORVEX Lumahost"), this);
     m_groupBox2->setObjectName(QStringLiteral("GroupBox2"));
     m_groupBox2->setGeometry(8, 301, 193, 105);
-    MakeLabel(m_groupBox2, "Label2", QStringLiteral("Server"), {46, 20, 31, 13});
+    QLabel* label2 = MakeLabel(m_groupBox2, "Label2", QStringLiteral("Server"), {46, 20, 31, 13});
     m_edtServerHost = MakeEdit(m_groupBox2, "edtServerHost",
                                QString::fromStdString(m_model.settings().host), {83, 20, 91, 21});
-    MakeLabel(m_groupBox2, "Label4", QStringLiteral("Porta"), {52, 47, 25, 13});
+    QLabel* label4 = MakeLabel(m_groupBox2, "Label4", QStringLiteral("Porta"), {52, 47, 25, 13});
     m_edtServerPort =
         MakeEdit(m_groupBox2, "edtServerPort", QString::fromStdString(m_model.settings().portText),
                  {84, 47, 37, 21});
-    MakeLabel(m_groupBox2, "Label5", QStringLiteral("ID Postazione"), {12, 74, 66, 13});
+    QLabel* label5 =
+        MakeLabel(m_groupBox2, "Label5", QStringLiteral("ID Postazione"), {12, 74, 66, 13});
     m_edit1 = MakeEdit(m_groupBox2, "Edit1",
                        QString::fromStdString(m_model.settings().workstationId), {87, 74, 91, 21});
+
+    // Screen readers name each field after its label.
+    label2->setBuddy(m_edtServerHost);
+    label4->setBuddy(m_edtServerPort);
+    label5->setBuddy(m_edit1);
 
     m_groupBox1 = new QGroupBox(QStringLiteral("Log"), this);
     m_groupBox1->setObjectName(QStringLiteral("GroupBox1"));

@@ -129,3 +129,33 @@ class Desktop:
     @staticmethod
     def screenshot(path):
         subprocess.run(["import", "-window", "root", path], check=True)
+
+
+_ACCESSIBLE_TREE = r"""
+import json, pyatspi, sys
+def walk(node, depth):
+    if node is None or depth > 6:
+        return None
+    return {"role": node.getRoleName(), "name": node.name,
+            "children": [c for c in (walk(child, depth + 1) for child in node) if c]}
+desktop = pyatspi.Registry.getDesktop(0)
+print(json.dumps([walk(app, 0) for app in desktop if app is not None and app.name == sys.argv[1]]))
+"""
+
+
+def accessible_nodes(application):
+    """(role, name) of every node the application shows on the accessibility bus. Debian's
+    pyatspi belongs to the system's Python, whatever python3 runs this test."""
+    import json
+    result = subprocess.run(["/usr/bin/python3", "-c", _ACCESSIBLE_TREE, application],
+                            capture_output=True, text=True, timeout=60)
+    nodes = []
+
+    def flatten(node):
+        nodes.append((node["role"], node["name"]))
+        for child in node["children"]:
+            flatten(child)
+
+    for tree in json.loads(result.stdout or "[]"):
+        flatten(tree)
+    return nodes

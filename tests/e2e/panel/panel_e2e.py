@@ -110,7 +110,7 @@ def set_port(panel, port):
 
 
 def main():
-    from desktop_session import Desktop, poll
+    from desktop_session import Desktop, accessible_nodes, poll
 
     bin_dir = os.path.abspath(sys.argv[1])
     samples = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
@@ -169,7 +169,10 @@ def main():
         # A refused connection: the plain box titled with the application title.
         set_port(panel, free_port())
         panel.click_control(*BITBTN1)
-        box = desktop.window_named(TITLE)
+        desktop.window_named(TITLE)
+        refused = ("label", "Socket Error # 10061\nConnection refused.")
+        poll("the box's text on the accessibility bus",
+             lambda: refused in accessible_nodes("lumadesk"), timeout=60, step=0.5)
         desktop.screenshot(SCREENSHOT)
         desktop.key("Return")
         poll("the box to close", lambda: not desktop.windows_named(TITLE))
