@@ -187,6 +187,22 @@ TEST_F(MainWindowModelTest, ConnectionLeftOpenByAFailureIsClosedByTheNextOperati
     EXPECT_FALSE(m_model.client().IsConnected());
 }
 
+TEST_F(MainWindowModelTest, EndingTheWindowClosesAConnectionAFailureLeftOpen) {
+    ScriptedServer server({{.reply = "", .ending = Ending::Silence}});
+    {
+        MainWindowModel model{m_runner, m_boxes, m_window, m_folder.path() / "missing",
+                              ClientTimeouts{.connect = 5s, .replySilence = 5s}};
+        ScriptedServer lister({{.reply = "a.jpg\r\n"}});
+        model.settings().portText = std::to_string(lister.port());
+        model.refreshImageList();
+        model.select(0);
+        model.settings().portText = std::to_string(server.port());
+        model.fetchSelectedImage(); // the program folder is gone: fails after sending
+        ASSERT_TRUE(model.client().IsConnected());
+    }
+    EXPECT_TRUE(server.clientClosed(0));
+}
+
 TEST_F(MainWindowModelTest, NoSecondOperationStartsWhileOneRuns) {
     ScriptedServer server({{.reply = "first\r\n"}, {.reply = "second\r\n"}});
     usePort(server.port());
