@@ -12,6 +12,8 @@ namespace {
 
 // Quiet moves this long after the last one count as the operator's drop.
 constexpr int kSnapSettleMs = 150;
+// A window manager that keeps its own placement wins after this many tries.
+constexpr int kMaxPlaceAttempts = 3;
 
 Rect ToRect(const QRect& rect) {
     return {rect.x(), rect.y(), rect.width(), rect.height()};
@@ -39,12 +41,45 @@ void WindowPlacement::frameMayHaveChanged() {
 }
 
 void WindowPlacement::rememberPlace() {
-    m_place = m_window.pos();
+    m_place = framePosition();
+}
+
+QPoint WindowPlacement::framePosition() const {
+    const QWindow* handle = m_window.windowHandle();
+    return handle ? handle->framePosition() : m_window.pos();
+}
+
+void WindowPlacement::moveFrameTo(QPoint place) {
+    // Through the window itself: the widget's own idea of the frame can be out of date, and
+    // it would place the client area there instead.
+    if (QWindow* handle = m_window.windowHandle()) {
+        handle->setFramePosition(place);
+    } else {
+        m_window.move(place);
+    }
 }
 
 void WindowPlacement::restorePlace() {
-    // Window managers place a window shown again anew; it belongs where it was.
-    m_window.move(m_place);
+    // Window managers place a window shown again anew; it belongs where it was, and is put
+    // back there again once the window manager has framed it.
+    m_pendingPlace = m_place;
+    m_placeAttempts = 0;
+    moveFrameTo(m_place);
+}
+
+bool WindowPlacement::framed() const {
+    return frameMargins().top() > 0;
+}
+
+void WindowPlacement::settlePendingPlace() {
+    if (!m_pendingPlace || !framed()) {
+        return;
+    }
+    if (framePosition() == *m_pendingPlace || ++m_placeAttempts > kMaxPlaceAttempts) {
+        m_pendingPlace.reset();
+        return;
+    }
+    moveFrameTo(*m_pendingPlace);
 }
 
 QMargins WindowPlacement::frameMargins() const {
@@ -72,23 +107,27 @@ void WindowPlacement::centreOnDesktop() {
     const Point place = CentredTopLeft(ToRect(m_window.screen()->virtualGeometry()),
                                        m_window.width() + frame.left() + frame.right(),
                                        m_window.height() + frameHeight());
-    m_window.move(place.x, place.y);
+    moveFrameTo({place.x, place.y});
 }
 
 void WindowPlacement::onFramed() {
     fitToFrame();
-    if (!m_centredOnFrame && frameMargins().top() > 0) {
+    if (!m_centredOnFrame && framed()) {
         m_centredOnFrame = true;
         centreOnDesktop();
     }
+    settlePendingPlace();
 }
 
 void WindowPlacement::snapToWorkArea() {
+    if (m_pendingPlace || !framed()) {
+        return;
+    }
     const QRect frame = m_window.windowHandle()->frameGeometry();
     const Point snapped =
         SnappedTopLeft(ToRect(frame), ToRect(m_window.screen()->availableGeometry()));
     if (snapped.x != frame.x() || snapped.y != frame.y()) {
-        m_window.move(snapped.x, snapped.y);
+        moveFrameTo({snapped.x, snapped.y});
     }
 }
 
@@ -100,7 +139,9 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
         m_window.windowHandle()->installEventFilter(this);
     } else if (watched == &m_window && event->type() == QEvent::Move) {
         fitToFrame();
-        if (m_shown && m_window.isVisible()) {
+        settlePendingPlace();
+        // Only the operator's moves snap, not the window manager's placing of the window.
+        if (m_shown && m_window.isVisible() && framed() && !m_pendingPlace) {
             m_snapTimer.start();
         }
     } else if (watched == m_window.windowHandle() && event->type() == QEvent::Expose) {

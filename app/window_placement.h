@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QTimer>
+#include <optional>
 
 class QWidget;
 
@@ -29,6 +30,10 @@ protected:
 
 private:
     QMargins frameMargins() const;
+    bool framed() const;
+    QPoint framePosition() const;
+    void moveFrameTo(QPoint place);
+    void settlePendingPlace();
     int frameHeight() const;
     void fitToFrame();
     void centreOnDesktop();
@@ -41,6 +46,8 @@ private:
     bool m_shown = false;
     bool m_centredOnFrame = false;
     QPoint m_place;
+    std::optional<QPoint> m_pendingPlace;
+    int m_placeAttempts = 0;
     QTimer m_snapTimer;
 };
 
