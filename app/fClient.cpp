@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,6 +55,8 @@ QPushButton* MakePictureButton(QWidget* parent, const char* name, const QString&
     button->setIcon(QIcon(ArtworkPixmap(picture, pictureSize)));
     button->setIconSize(QSize(pictureSize, pictureSize));
     button->setToolTip(tooltip);
+    // The picture says nothing to a screen reader; the tooltip does.
+    button->setAccessibleName(tooltip);
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
@@ -64,6 +67,16 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, QRec
     edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(place);
     return edit;
+}
+
+// Enter or Return, on the main keys or the keypad, typed rather than held down.
+bool IsEnterPress(const QEvent& event) {
+    if (event.type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && !key.isAutoRepeat() &&
+           (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 #ifdef LUMADESK_HAVE_PICTURE
@@ -117,6 +130,7 @@ void TfrmClient::buildControls() {
     m_lstAvailableImages->setObjectName(QStringLiteral("lstAvailableImages"));
     m_lstAvailableImages->setGeometry(8, 24, 305, 205);
     m_lstAvailableImages->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lstAvailableImages->setAccessibleName(m_label1->text());
     m_label3 = MakeLabel(this, "Label3", QStringLiteral("Anteprima immagine"), {322, 5, 94, 13});
 
     m_bevel1 = new QFrame(this);
@@ -127,9 +141,11 @@ void TfrmClient::buildControls() {
     auto* preview = MakeImageView(this, "imgMain", {325, 29, 258, 170},
                                   QStringLiteral(":/logos/preview_logo.gif"));
     preview->setToolTip(QStringLiteral("Doppio click per lo zoom del doclumento"));
+    preview->setAccessibleName(preview->toolTip());
     m_imgMain = preview;
     m_image1 = MakeImageView(this, "Image1", {325, 205, 100, 27},
                              QStringLiteral(":/logos/small_logo.gif"));
+    m_image1->setAccessibleName(QStringLiteral("Logo ORVEX Lumadesk"));
 #endif
 
     m_bitBtn6 = MakePictureButton(this, "BitBtn6", QStringLiteral("options"), 32,
@@ -165,9 +181,13 @@ void TfrmClient::buildControls() {
                        QString::fromStdString(m_model.settings().workstationId), {87, 74, 91, 21});
 
     // Screen readers name each field after its label.
-    label2->setBuddy(m_edtServerHost);
-    label4->setBuddy(m_edtServerPort);
-    label5->setBuddy(m_edit1);
+    for (const auto& [label, field] :
+         {std::pair{label2, m_edtServerHost}, std::pair{label4, m_edtServerPort},
+          std::pair{label5, m_edit1}}) {
+        label->setBuddy(field);
+        field->setAccessibleName(label->text());
+    }
+    m_groupBox2->setAccessibleName(m_groupBox2->title());
 
     m_groupBox1 = new QGroupBox(QStringLiteral("Log"), this);
     m_groupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -179,6 +199,8 @@ void TfrmClient::buildControls() {
     m_memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_memo1->setTabChangesFocus(true);
+    m_memo1->setAccessibleName(m_groupBox1->title());
+    m_groupBox1->setAccessibleName(m_groupBox1->title());
 
     m_trayIcon = new QSystemTrayIcon(ScannerIcon(), this);
     m_trayIcon->setObjectName(QStringLiteral("JvTrayIcon1"));
@@ -200,6 +222,10 @@ void TfrmClient::bindEvents() {
     connect(m_bitBtn6, &QPushButton::clicked, this, &TfrmClient::BitBtn6Click);
     connect(m_bitBtn7, &QPushButton::clicked, this, &TfrmClient::BitBtn7Click);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TfrmClient::JvTrayIcon1Click);
+    // Enter clicks the focused button as space does, while no button is the window's default.
+    for (QPushButton* button : {m_bitBtn1, m_bitBtn2, m_bitBtn3, m_bitBtn4, m_bitBtn6, m_bitBtn7}) {
+        button->installEventFilter(this);
+    }
     // A double click anywhere on the list, on an entry or not.
     m_lstAvailableImages->viewport()->installEventFilter(this);
 
@@ -307,6 +333,12 @@ bool TfrmClient::eventFilter(QObject* watched, QEvent* event) {
         event->type() == QEvent::MouseButtonDblClick) {
         lstAvailableImagesDblClick();
         return true;
+    }
+    if (IsEnterPress(*event)) {
+        if (auto* button = qobject_cast<QPushButton*>(watched); button && button->isEnabled()) {
+            button->click();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
