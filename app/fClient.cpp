@@ -52,7 +52,7 @@ QPushButton* MakePictureButton(QWidget* parent, const char* name, const QString&
     auto* button = new QPushButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(place);
-    button->setIcon(QIcon(ArtworkPixmap(picture, pictureSize)));
+    button->setIcon(ArtworkIcon(picture, pictureSize));
     button->setIconSize(QSize(pictureSize, pictureSize));
     button->setToolTip(tooltip);
     // The picture says nothing to a screen reader; the tooltip does.

@@ -40,6 +40,20 @@ def _tray_owned():
         xlib.XCloseDisplay(display)
 
 
+def run_inside_desktop(inner, screen="1280x1024x24"):
+    """Runs the command INNER in an X display and a session bus of its own, in a private
+    network where one can be made (so nothing answers on port 80); returns its exit status.
+    INNER sees LUMADESK_E2E_INSIDE=1."""
+    display = ["xvfb-run", "-a", "-s", f"-screen 0 {screen} -nolisten tcp",
+               "dbus-run-session", "--", *inner]
+    env = dict(os.environ, LUMADESK_E2E_INSIDE="1")
+    if subprocess.run(["unshare", "-n", "true"], capture_output=True).returncode == 0:
+        display = ["unshare", "-n", "sh", "-c", "ip link set lo up && exec \"$@\"", "sh", *display]
+    else:
+        print("note: no private network; the update check may reach port 80 here")
+    return subprocess.run(display, env=env).returncode
+
+
 class Desktop:
     def __init__(self, tray=True):
         self.processes = []
