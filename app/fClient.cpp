@@ -23,14 +23,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#ifdef LUMADESK_HAVE_PICTURE
+#include "app/imgzoomclient.h"
 #include "app/picture/decoders.h"
 #include "app/picture/image_view.h"
 #include "app/picture/preview.h"
-#endif
-#ifdef LUMADESK_HAVE_ZOOM
-#include "app/imgzoomclient.h"
-#endif
 
 TfrmClient* frmClient = nullptr;
 
@@ -79,7 +75,6 @@ bool IsEnterPress(const QEvent& event) {
            (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-#ifdef LUMADESK_HAVE_PICTURE
 ImageView* MakeImageView(QWidget* parent, const char* name, QRect place, const QString& logo) {
     auto* view = new ImageView(parent);
     view->setObjectName(QString::fromLatin1(name));
@@ -92,7 +87,6 @@ ImageView* MakeImageView(QWidget* parent, const char* name, QRect place, const Q
     }
     return view;
 }
-#endif
 
 } // namespace
 
@@ -137,16 +131,13 @@ void TfrmClient::buildControls() {
     m_bevel1->setObjectName(QStringLiteral("Bevel1"));
     m_bevel1->setGeometry(322, 24, 265, 181);
     m_bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-#ifdef LUMADESK_HAVE_PICTURE
-    auto* preview = MakeImageView(this, "imgMain", {325, 29, 258, 170},
-                                  QStringLiteral(":/logos/preview_logo.gif"));
-    preview->setToolTip(QStringLiteral("Doppio click per lo zoom del doclumento"));
-    preview->setAccessibleName(preview->toolTip());
-    m_imgMain = preview;
+    m_imgMain = MakeImageView(this, "imgMain", {325, 29, 258, 170},
+                              QStringLiteral(":/logos/preview_logo.gif"));
+    m_imgMain->setToolTip(QStringLiteral("Doppio click per lo zoom del doclumento"));
+    m_imgMain->setAccessibleName(m_imgMain->toolTip());
     m_image1 = MakeImageView(this, "Image1", {325, 205, 100, 27},
                              QStringLiteral(":/logos/small_logo.gif"));
     m_image1->setAccessibleName(QStringLiteral("Logo ORVEX Lumadesk"));
-#endif
 
     m_bitBtn6 = MakePictureButton(this, "BitBtn6", QStringLiteral("options"), 32,
                                   QStringLiteral("Apre/Chiude opzioni Lumadesk"), {8, 235, 58, 42});
@@ -242,13 +233,10 @@ void TfrmClient::bindEvents() {
                                                 m_lstAvailableImages->row(selected.front())));
     });
 
-#ifdef LUMADESK_HAVE_PICTURE
-    auto* preview = static_cast<ImageView*>(m_imgMain);
-    connect(preview, &ImageView::doubleClicked, this, &TfrmClient::imgMainDblClick);
+    connect(m_imgMain, &ImageView::doubleClicked, this, &TfrmClient::imgMainDblClick);
     // A picture that fails while it is drawn reports once, after the painting has ended.
-    connect(preview, &ImageView::drawFailed, this,
+    connect(m_imgMain, &ImageView::drawFailed, this,
             [](const QString& message) { ShowErrorBox(message.toStdString()); });
-#endif
 
     m_model.setCallbacks({
         .imageListChanged = [this] { showImageList(); },
@@ -289,15 +277,13 @@ void TfrmClient::JvTrayIcon1Click(QSystemTrayIcon::ActivationReason) {
 }
 
 void TfrmClient::imgMainDblClick() {
-#if defined(LUMADESK_HAVE_ZOOM) && defined(LUMADESK_HAVE_PICTURE)
     if (Form_zoom == nullptr) {
         return;
     }
     const std::optional<std::string> entry = m_model.selectedEntry();
-    Form_zoom->ShowZoom(static_cast<ImageView*>(m_imgMain)->picture(),
+    Form_zoom->ShowZoom(m_imgMain->picture(),
                         entry ? std::optional<QString>(QString::fromStdString(*entry))
                               : std::nullopt);
-#endif
 }
 
 void TfrmClient::showImageList() {
@@ -321,11 +307,7 @@ void TfrmClient::appendLogLine(const std::string& line) {
 }
 
 void TfrmClient::loadPreview(const std::filesystem::path& storedFile) {
-#ifdef LUMADESK_HAVE_PICTURE
-    LoadPreviewPicture(*static_cast<ImageView*>(m_imgMain), storedFile.string());
-#else
-    (void)storedFile;
-#endif
+    LoadPreviewPicture(*m_imgMain, storedFile.string());
 }
 
 bool TfrmClient::eventFilter(QObject* watched, QEvent* event) {

@@ -18,8 +18,9 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace lumadesk {
+class ImageView;
 class WindowPlacement;
-}
+} // namespace lumadesk
 
 // The operator's working window: the image list, the preview, the button row and the options
 // area. It builds the controls and binds their events; state and actions live in the model.
@@ -78,8 +79,8 @@ private:
     QListWidget* m_lstAvailableImages = nullptr;
     QLabel* m_label3 = nullptr;
     QFrame* m_bevel1 = nullptr;
-    QWidget* m_imgMain = nullptr; // an image view when the picture library is built in
-    QWidget* m_image1 = nullptr;
+    lumadesk::ImageView* m_imgMain = nullptr;
+    lumadesk::ImageView* m_image1 = nullptr;
     QPushButton* m_bitBtn6 = nullptr;
     QPushButton* m_bitBtn2 = nullptr;
     QPushButton* m_bitBtn1 = nullptr;
