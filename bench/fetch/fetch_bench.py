@@ -61,17 +61,37 @@ def main():
                 with open(command_file, "wb") as out:
                     out.write(f"PIC:{name}\r\n".encode())
                 panel_rates, socat_rates, peaks = [], [], []
-                for _ in range(args.rounds):
+                fetched = os.path.join(received, name)
+                copied = os.path.join(work, "socat.out")
+
+                def fresh_start():
+                    # Each side starts without an earlier copy and with nothing left to write back,
+                    # so freeing or flushing the last round's file never lands on one side only.
+                    for earlier in (fetched, copied):
+                        if os.path.exists(earlier):
+                            os.remove(earlier)
+                    os.sync()
+
+                def run_panel():
+                    fresh_start()
                     seconds, peak = timed([cli, "--port", str(port), "--dir", received, "fetch", name],
                                           stdout=subprocess.DEVNULL)
+                    if os.path.getsize(fetched) != mib << 20:
+                        sys.exit("the fetched file has the wrong size")
                     panel_rates.append(mib / seconds)
                     peaks.append(peak)
-                    with open(command_file, "rb") as stdin, open(os.path.join(work, "socat.out"), "wb") as out:
+
+                def run_socat():
+                    fresh_start()
+                    with open(command_file, "rb") as stdin, open(copied, "wb") as out:
                         seconds, _ = timed(["socat", "-t", "600", "STDIO", f"TCP:127.0.0.1:{port}"],
                                            stdin=stdin, stdout=out)
                     socat_rates.append(mib / seconds)
-                if os.path.getsize(os.path.join(received, name)) != mib << 20:
-                    sys.exit("the fetched file has the wrong size")
+
+                for round_number in range(args.rounds):
+                    first, second = (run_panel, run_socat) if round_number % 2 == 0 else (run_socat, run_panel)
+                    first()
+                    second()
                 panel = statistics.median(panel_rates)
                 socat = statistics.median(socat_rates)
                 print(f"{mib} MiB: lumadesk-cli fetch {panel:.0f} MiB/s, socat {socat:.0f} MiB/s, "
