@@ -57,12 +57,27 @@ def run_inside_desktop(inner, screen="1280x1024x24"):
 class Desktop:
     def __init__(self, tray=True):
         self.processes = []
-        self.start("openbox")
-        poll("openbox", lambda: "openbox" in run("wmctrl", "-m").lower())
+        self._start_window_manager()
         if tray:
             self.start("trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                        "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true")
             poll("the notification area", _tray_owned)
+
+    def _start_window_manager(self, attempts=3):
+        # Now and then openbox ends or hangs right at its start on a fresh Xvfb; a new one
+        # then comes up normally.
+        for _ in range(attempts):
+            openbox = self.start("openbox")
+            try:
+                poll("openbox", lambda: openbox.poll() is not None or "openbox" in run("wmctrl", "-m").lower(),
+                     timeout=15.0)
+            except AssertionError:
+                pass
+            if openbox.poll() is None and "openbox" in run("wmctrl", "-m").lower():
+                return
+            openbox.kill()
+            openbox.wait()
+        raise AssertionError("openbox does not start")
 
     def start(self, *args, **kwargs):
         process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
