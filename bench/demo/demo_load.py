@@ -56,8 +56,8 @@ class Load:
     def listed(self):
         return [name for name in exchange(self.port, b"LST:\r\n").decode("latin-1").strip().split(",") if name]
 
-    def well_behaved(self, seed):
-        rng = random.Random(seed)
+    def well_behaved(self, client_number):
+        rng = random.Random(client_number)
         for _ in range(self.requests_per_client):
             if time.monotonic() > self.deadline:
                 return
@@ -83,8 +83,8 @@ class Load:
             except OSError as error:
                 self.fail(f"well-behaved client: {error}")
 
-    def misbehaving(self, seed):
-        rng = random.Random(seed)
+    def misbehaving(self, client_number):
+        rng = random.Random(client_number)
         while time.monotonic() < self.deadline and sum(self.counts[k] for k in ("malformed", "endless", "vanished")) < 300:
             kind = rng.choice(["malformed", "endless", "vanished"])
             try:

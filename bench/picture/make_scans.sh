@@ -1,11 +1,12 @@
 #!/bin/sh
 # Makes a scanned-looking A4 page at 300 dpi (2480 x 3508): paper tone with noise, a
-# photo-like block, text lines and a coloured stamp; then the same page in greyscale.
+# photo-like block, text lines and a coloured stamp; then the same page in greyscale. The noise
+# differs from one build to the next; the benchmark compares both decoders on the same file.
 set -e
 colour=$1
 grey=$2
-"${CONVERT:-convert}" -size 2480x3508 xc:'#f3efe6' -seed 7 -attenuate 0.4 +noise Gaussian \
-    \( -size 1600x900 -seed 3 plasma:'#4a7bb0'-'#e0b070' -blur 0x2 \) -geometry +440+400 -composite \
+"${CONVERT:-convert}" -size 2480x3508 xc:'#f3efe6' -attenuate 0.4 +noise Gaussian \
+    \( -size 1600x900 plasma:'#4a7bb0'-'#e0b070' -blur 0x2 \) -geometry +440+400 -composite \
     -fill '#202020' \
     -draw "rectangle 300,1500 2180,1530" -draw "rectangle 300,1600 2000,1630" \
     -draw "rectangle 300,1700 2100,1730" -draw "rectangle 300,1800 1900,1830" \
