@@ -7,8 +7,8 @@
 #include "app/window_geometry.h"
 #include "app/window_placement.h"
 #include "app/worker_operation_runner.h"
-#include "server_link/failure.h"
-#include "server_link/program_folder.h"
+#include "base/failure.h"
+#include "base/program_folder.h"
 
 #include <QCloseEvent>
 #include <QFile>

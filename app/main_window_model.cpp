@@ -1,6 +1,6 @@
 #include "app/main_window_model.h"
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
 #include "server_link/line_buffer.h"
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 namespace lumadesk {
 

@@ -1,6 +1,6 @@
 #include "server_link/local_image_path.h"
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <algorithm>
 #include <cctype>

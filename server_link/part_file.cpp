@@ -1,6 +1,6 @@
 #include "server_link/part_file.h"
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <cerrno>
 #include <string>

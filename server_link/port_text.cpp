@@ -1,6 +1,6 @@
 #include "server_link/port_text.h"
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <string>
 #include <system_error>

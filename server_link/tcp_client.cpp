@@ -1,6 +1,6 @@
 #include "server_link/tcp_client.h"
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 #include "server_link/socket_error.h"
 
 #include <asio/connect.hpp>

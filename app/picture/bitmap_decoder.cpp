@@ -1,7 +1,7 @@
 // Windows bitmaps through Qt's BMP reader, behind the checks the picture needs.
 #include "app/picture/decoders.h"
 #include "app/picture/raster_graphic.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include "app/picture/picture_limits.h"
 

@@ -3,7 +3,7 @@
 #include "app/picture/decoders.h"
 #include "app/picture/picture_limits.h"
 #include "app/picture/raster_graphic.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <algorithm>
 #include <cstring>

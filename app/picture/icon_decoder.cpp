@@ -1,7 +1,7 @@
 // Icons through Qt's ICO reader; animated cursors show the first icon of their frame list.
 #include "app/picture/decoders.h"
 #include "app/picture/raster_graphic.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include "app/picture/picture_limits.h"
 

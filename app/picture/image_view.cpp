@@ -1,6 +1,6 @@
 #include "app/picture/image_view.h"
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <QPainter>
 #include <QTimer>

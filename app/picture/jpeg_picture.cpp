@@ -3,7 +3,7 @@
 #include "app/picture/bitmap_memory.h"
 #include "app/picture/jpeg_decoder.h"
 #include "app/picture/picture_limits.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "app/picture/picture_limits.h"
 #include "app/picture/raster_graphic.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 namespace lumadesk {
 

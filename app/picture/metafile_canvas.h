@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/picture/decoders.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <QImage>
 #include <QSize>

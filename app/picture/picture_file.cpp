@@ -1,7 +1,7 @@
 #include "app/picture/picture_file.h"
 
 #include "app/picture/picture.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <algorithm>
 #include <cerrno>

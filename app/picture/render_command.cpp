@@ -1,7 +1,7 @@
 #include "app/picture/render_command.h"
 
 #include "app/picture/picture.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <QGuiApplication>
 #include <QImage>

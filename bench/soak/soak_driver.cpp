@@ -1,7 +1,7 @@
 // Soak and fault run of the panel's server-link code: thousands of operations, mixed, against
 // lumahost-demo and a faulty server, all in this one process, so that leaked descriptors or
 // memory show up in its own figures. Every stored file is checked byte for byte.
-#include "server_link/failure.h"
+#include "base/failure.h"
 #include "server_link/server_operations.h"
 #include "server_link/tcp_client.h"
 

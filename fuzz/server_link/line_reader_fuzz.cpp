@@ -1,5 +1,5 @@
 // Feeds arbitrary reply bytes, in arbitrary pieces, to the line framing.
-#include "server_link/failure.h"
+#include "base/failure.h"
 #include "server_link/line_buffer.h"
 
 #include <cstddef>

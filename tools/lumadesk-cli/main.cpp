@@ -2,7 +2,7 @@
 #include "command_line.h"
 
 #include "app/picture/render_command.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 #include "server_link/image_list.h"
 #include "server_link/server_operations.h"
 #include "server_link/tcp_client.h"

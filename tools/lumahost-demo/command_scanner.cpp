@@ -1,6 +1,6 @@
 #include "command_scanner.h"
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "generated_page_scanner.h"
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "scanner.h"
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #include "session.h"
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 #include "tools/lumahost-demo/image_folder.h"
 #include "tools/lumahost-demo/request.h"
 #include "tools/lumahost-demo/request_log.h"

@@ -1,6 +1,6 @@
 #include "update/windows/version_window_model.h"
 
-#include "server_link/program_folder.h"
+#include "base/program_folder.h"
 #include "update/core/file_version.h"
 
 namespace lumadesk {

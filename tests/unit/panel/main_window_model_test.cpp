@@ -5,7 +5,7 @@
 #include "temp_folder.h"
 
 #include "app/main_window_model.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <gtest/gtest.h>
 

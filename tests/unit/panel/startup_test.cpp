@@ -2,7 +2,7 @@
 #include "app/application_title.h"
 #include "app/platform_choice.h"
 #include "app/startup_sequence.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "app/picture/decoders.h"
 #include "app/picture/picture.h"
 #include "app/picture/raster_graphic.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 #include "tests/unit/picture/test_files.h"
 
 #include <QImageReader>

@@ -1,5 +1,5 @@
 // Pure rules of the exchange: line framing, the image list split and the port text.
-#include "server_link/failure.h"
+#include "base/failure.h"
 #include "server_link/image_list.h"
 #include "server_link/line_buffer.h"
 #include "server_link/local_image_path.h"

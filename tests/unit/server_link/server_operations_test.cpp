@@ -2,7 +2,7 @@
 #include "scripted_server.h"
 #include "temp_folder.h"
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 #include "server_link/server_operations.h"
 
 #include <gtest/gtest.h>

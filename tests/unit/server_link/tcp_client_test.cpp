@@ -1,7 +1,7 @@
 // The TCP client against scripted servers: bytes on the wire, reply framing and failures.
 #include "scripted_server.h"
 
-#include "server_link/failure.h"
+#include "base/failure.h"
 #include "server_link/tcp_client.h"
 
 #include <gtest/gtest.h>

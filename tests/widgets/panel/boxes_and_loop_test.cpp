@@ -3,7 +3,7 @@
 #include "app/error_box.h"
 #include "app/message_box_factory.h"
 #include "app/worker_operation_runner.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <QApplication>
 #include <QPushButton>

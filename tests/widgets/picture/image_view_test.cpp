@@ -3,7 +3,7 @@
 #include "app/picture/image_view.h"
 #include "app/picture/preview.h"
 #include "app/picture/product_logos.h"
-#include "server_link/failure.h"
+#include "base/failure.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The hidden version window with a stand-in main window.
 #include "update/windows/frm_FileVersion.h"
 
-#include "server_link/program_folder.h"
+#include "base/program_folder.h"
 #include "update/core/file_version.h"
 
 #include <QLabel>

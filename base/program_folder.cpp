@@ -1,4 +1,4 @@
-#include "server_link/program_folder.h"
+#include "base/program_folder.h"
 
 #include <system_error>
 
