@@ -15,4 +15,56 @@ bool FitsPixelBufferLimit(std::int64_t width, std::int64_t height, int bytesPerP
 // Qt call it before each read, so nobody has to remember it at start-up.
 void ConfigurePictureLimits();
 
+// One picture's allowance for pixels: every buffer its load and its first drawing hold
+// together (decoded bitmap, canvases, work buffers) is taken from it, so a file is either
+// drawn within it or refused by its decoder before anything large is allocated.
+class PixelBudget {
+public:
+    // canvasBytesPerPixel: what the first drawing needs per pixel of the whole picture on
+    // top of the decoded bitmap; 0 for the preview, whose drawing is only the view's size.
+    explicit PixelBudget(std::int64_t limitBytes = kMaxPixelBufferBytes,
+                         int canvasBytesPerPixel = 0);
+
+    // Takes width x height x bytesPerPixel; takes nothing and answers false when that is
+    // negative or more than what is left.
+    [[nodiscard]] bool take(std::int64_t width, std::int64_t height, int bytesPerPixel);
+    [[nodiscard]] bool takeBytes(std::int64_t bytes);
+    // For a buffer freed before the picture is drawn.
+    void giveBack(std::int64_t bytes);
+
+    std::int64_t limit() const { return m_limit; }
+    std::int64_t used() const { return m_used; }
+    std::int64_t peak() const { return m_peak; }
+    int canvasBytesPerPixel() const { return m_canvasBytesPerPixel; }
+
+private:
+    std::int64_t m_limit;
+    int m_canvasBytesPerPixel;
+    std::int64_t m_used = 0;
+    std::int64_t m_peak = 0;
+};
+
+// Makes a budget the one of the load running on this thread, for the decoders deep in
+// that load, until the scope ends.
+class PixelBudgetScope {
+public:
+    explicit PixelBudgetScope(PixelBudget& budget);
+    ~PixelBudgetScope();
+    PixelBudgetScope(const PixelBudgetScope&) = delete;
+    PixelBudgetScope& operator=(const PixelBudgetScope&) = delete;
+
+private:
+    PixelBudget* m_previous;
+};
+
+// What decoders call. A work or decode buffer of width x height x bytesPerPixel, taken from
+// the budget of the load running on this thread; without one (a decoder called on its own)
+// only the overall bound applies. False: the decoder refuses the file as not valid.
+[[nodiscard]] bool TakePixelBuffer(std::int64_t width, std::int64_t height, int bytesPerPixel);
+
+// The finished picture at its own size, width x height: takes the bytes its first drawing
+// needs beyond the decoded bitmap (nothing for the preview, a full canvas for a whole-picture
+// render). Decoders call it once for the picture they return, with its final size.
+[[nodiscard]] bool TakePictureDrawing(std::int64_t width, std::int64_t height);
+
 } // namespace lumadesk
