@@ -93,8 +93,21 @@ QSize JpegGraphic::size() const {
     return m_size;
 }
 
+void JpegGraphic::prepare(bool) const {
+    try {
+        bitmap();
+    } catch (const Failure& failure) {
+        m_lateFailure = failure.what();
+    }
+}
+
 const QImage& JpegGraphic::bitmap() const {
     if (m_decoded) {
+        if (m_lateFailure) {
+            const Failure failure(*m_lateFailure);
+            m_lateFailure.reset();
+            throw failure;
+        }
         return m_bitmap;
     }
     m_decoded = true;

@@ -21,6 +21,8 @@ public:
     QSize size() const override;
     void draw(QPainter& painter, const QPoint& topLeft, bool transparent) const override;
     QImage toImage() const override;
+    // Decodes now; a decoding failure waits for the first drawing or conversion.
+    void prepare(bool transparent) const override;
 
     bool isGreyscale() const { return m_greyscale; }
     bool isDecoded() const { return m_decoded; }
@@ -38,6 +40,8 @@ private:
     bool m_greyscale = false;
     mutable bool m_decoded = false;
     mutable QImage m_bitmap;
+    // A failure prepare() met, for the first drawing to throw.
+    mutable std::optional<std::string> m_lateFailure;
 };
 
 // The screen's bits per pixel times colour planes, read once from the primary screen

@@ -24,6 +24,12 @@ void Picture::draw(QPainter& painter, const QPoint& topLeft, bool transparent) c
     }
 }
 
+void Picture::prepare(bool transparent) const {
+    if (m_graphic) {
+        m_graphic->prepare(transparent);
+    }
+}
+
 QImage Picture::toImage() const {
     return m_graphic ? m_graphic->toImage() : QImage();
 }

@@ -25,6 +25,8 @@ public:
     // Draws at its own size with the top-left at topLeft; transparent is the view's
     // transparency setting. May throw Failure when late decoding fails (JPEG).
     void draw(QPainter& painter, const QPoint& topLeft, bool transparent) const;
+    // The graphic's costly first-drawing work, done now (see Graphic::prepare).
+    void prepare(bool transparent) const;
     // Opaque conversion at its own size; may throw Failure like draw().
     QImage toImage() const;
 

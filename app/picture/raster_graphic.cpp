@@ -17,6 +17,12 @@ const QImage& RasterGraphic::transparentForm() const {
     return *m_transparent;
 }
 
+void RasterGraphic::prepare(bool transparent) const {
+    if (transparent) {
+        transparentForm();
+    }
+}
+
 void RasterGraphic::draw(QPainter& painter, const QPoint& topLeft, bool transparent) const {
     if (m_opaque.isNull()) {
         return;

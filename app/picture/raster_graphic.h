@@ -20,6 +20,7 @@ public:
     QSize size() const override { return m_opaque.size(); }
     void draw(QPainter& painter, const QPoint& topLeft, bool transparent) const override;
     QImage toImage() const override { return m_opaque; }
+    void prepare(bool transparent) const override;
 
     const QImage& transparentForm() const;
 
