@@ -25,6 +25,10 @@ struct Transfer {
     const HttpGetHandler& handler;
     std::optional<std::string> contentLength;
     bool headerDone = false;
+    // With credentials, curl answers a 401 with a second request: that response's header is
+    // handed on only if its body turns out to be the one delivered.
+    bool answersChallenges = false;
+    bool challenged = false;
     bool stopped = false;
     std::exception_ptr failure;
 
@@ -84,9 +88,10 @@ std::size_t onHeaderLine(char* data, std::size_t, std::size_t size, void* contex
         transfer.headerDone = false;
         const std::string_view status = trimmed(line.substr(line.find(' ') + 1));
         transfer.headerDone = !status.empty() && status.front() == '1';
+        transfer.challenged = transfer.answersChallenges && status.starts_with("401");
     } else if (startsWithIgnoringCase(line, kContentLength) && !transfer.contentLength) {
         transfer.contentLength = std::string(trimmed(line.substr(kContentLength.size())));
-    } else if (trimmed(line).empty() && !transfer.finishHeader()) {
+    } else if (trimmed(line).empty() && !transfer.challenged && !transfer.finishHeader()) {
         return 0;
     }
     return size;
@@ -114,6 +119,7 @@ void initialiseCurlOnce() {
 HttpGetEnd RunHttpGet(const HttpGetRequest& request, const HttpGetHandler& handler) {
     initialiseCurlOnce();
     Transfer transfer(handler);
+    transfer.answersChallenges = !request.userName.empty() || !request.password.empty();
     CURLcode result = CURLE_FAILED_INIT;
     {
         const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());

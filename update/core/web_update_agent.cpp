@@ -98,13 +98,14 @@ bool WebUpdateAgent::CheckForNewVersion() {
 }
 
 void WebUpdateAgent::GetInfo() {
+    const auto deadline = m_clock() + m_limits.checkTimeout;
     int redirections = 0;
     for (;;) {
         clearReadValues(PageInfo);
         const std::string address =
             PageInfo.Redirection.empty() ? ProductInfo.URL() : PageInfo.Redirection;
         std::string body;
-        if (!FetchUrl(address, body)) {
+        if (!fetchBefore(address, body, deadline)) {
             return;
         }
         PageInfo = ReadUpdatePage(body, TagInfo);
@@ -121,10 +122,17 @@ void WebUpdateAgent::GetInfo() {
 }
 
 bool WebUpdateAgent::FetchUrl(const std::string& address, std::string& body) {
+    return fetchBefore(address, body, m_clock() + m_limits.checkTimeout);
+}
+
+bool WebUpdateAgent::fetchBefore(const std::string& address, std::string& body,
+                                 std::chrono::steady_clock::time_point deadline) {
     m_cancelled = false;
     body.clear();
     const auto target = SplitUpdateAddress(address);
-    if (!target) {
+    // Whole milliseconds, rounded up: a transfer time-out of zero would mean none at all.
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - m_clock());
+    if (!target || remaining <= std::chrono::milliseconds::zero()) {
         raise(OnDownloadError, *this);
         return false;
     }
@@ -147,6 +155,12 @@ bool WebUpdateAgent::FetchUrl(const std::string& address, std::string& body) {
             expected = *value;
         }
         Downloaded = 0;
+        // Nothing announced means the body is already complete, even while the connection
+        // stays open.
+        if (expected && *expected <= 0) {
+            complete = true;
+            return false;
+        }
         return true;
     };
     handler.onBody = [&](std::string_view bytes) {
@@ -186,7 +200,7 @@ bool WebUpdateAgent::FetchUrl(const std::string& address, std::string& body) {
                                        .userName = UserName,
                                        .password = Password,
                                        .connectTimeout = m_limits.connectTimeout,
-                                       .totalTimeout = m_limits.pageTimeout,
+                                       .totalTimeout = remaining,
                                        .testPortOverride = m_testPortOverride},
                                       handler);
     if (badLength || (m_cancelled && !complete)) {

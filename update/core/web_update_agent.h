@@ -32,12 +32,13 @@ private:
 // Bounds that keep a slow, endless or looping update server from holding the panel's start-up.
 struct UpdateLimits {
     static constexpr std::chrono::milliseconds kConnectTimeout{21'000};
-    static constexpr std::chrono::milliseconds kPageTimeout{60'000};
+    // One deadline for the whole check, every redirection included.
+    static constexpr std::chrono::milliseconds kCheckTimeout{60'000};
     static constexpr std::size_t kMaxPageBytes = 4 * 1024 * 1024;
     static constexpr int kMaxRedirections = 10;
 
     std::chrono::milliseconds connectTimeout = kConnectTimeout;
-    std::chrono::milliseconds pageTimeout = kPageTimeout;
+    std::chrono::milliseconds checkTimeout = kCheckTimeout;
     std::size_t maxPageBytes = kMaxPageBytes;
     int maxRedirections = kMaxRedirections;
 };
@@ -47,6 +48,8 @@ struct UpdateLimits {
 // thread; after every received block the agent lets the caller's pending events run.
 class WebUpdateAgent {
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
     // At most this many bytes are handed on per block (and per OnDownload event).
     static constexpr std::size_t kBlockSize = 1025;
     static constexpr std::uint16_t kHttpPort = 80;
@@ -62,12 +65,12 @@ public:
     bool CheckForNewVersion();
 
     // Reads the page at ProductInfo.URL (or PageInfo.Redirection) and its redirections into
-    // PageInfo; values cleared before a failed read stay empty.
+    // PageInfo, all within one check time-out; values cleared before a failed read stay empty.
     void GetInfo();
 
-    // Fetches one address into `body`. False when the address is not usable, the transfer gets
-    // no body or a bound is passed; raises OnDownloadError for every failure except a
-    // Content-Length that is not a decimal number and a cancelled transfer.
+    // Fetches one address into `body`, within one check time-out. False when the address is not
+    // usable, the transfer gets no body or a bound is passed; raises OnDownloadError for every
+    // failure except a Content-Length that is not a decimal number and a cancelled transfer.
     bool FetchUrl(const std::string& address, std::string& body);
 
     // Makes the running transfer fail at its next step.
@@ -77,6 +80,8 @@ public:
     // Unit tests only: every connection goes to 127.0.0.1 on this port while the request still
     // names the address's host and port 80. Zero (the default) means no override.
     void SetTestPortOverride(std::uint16_t port) { m_testPortOverride = port; }
+    // The clock that the check's deadline is measured on; the steady clock by default.
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
 
     // The types are named like the members, so they are spelt out in full here.
     ::lumadesk::ProductInfo ProductInfo;
@@ -101,7 +106,11 @@ public:
     std::function<void()> ProcessPendingEvents;
 
 private:
+    bool fetchBefore(const std::string& address, std::string& body,
+                     std::chrono::steady_clock::time_point deadline);
+
     UpdateLimits m_limits;
+    Clock m_clock = [] { return std::chrono::steady_clock::now(); };
     std::uint16_t m_testPortOverride = 0;
     bool m_busy = false;
     bool m_cancelled = false;

@@ -98,10 +98,11 @@ void PageServer::answer(int connection) {
     if (!reply.authorizedBytes.empty()) {
         reply.bytes = request.find("\r\nAuthorization: ") != std::string::npos
                           ? reply.authorizedBytes
-                          : "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic "
-                            "realm=\"updates\"\r\nContent-Length: 12\r\n\r\nUnauthorized";
+                          : reply.challenge;
     }
-    if (reply.silent) {
+    std::this_thread::sleep_for(reply.delay);
+    if (reply.silent || reply.holdOpen) {
+        ::send(connection, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
         while (waitReadable(connection, m_stopping) && ::recv(connection, buffer, 1, 0) > 0) {
         }
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,11 +14,15 @@ namespace lumadesk::testing {
 
 // What the server does with one request, chosen by the request's path.
 struct PageReply {
-    std::string bytes;    // sent as they stand: status line, header and body
-    bool silent = false;  // send nothing and hold the connection until the client leaves
-    bool endless = false; // after `bytes`, keep sending until the client leaves
-    // When set, requests without an Authorization header get a Basic challenge instead.
+    std::string bytes;     // sent as they stand: status line, header and body
+    bool silent = false;   // send nothing and hold the connection until the client leaves
+    bool endless = false;  // after `bytes`, keep sending until the client leaves
+    bool holdOpen = false; // after `bytes`, keep the connection open until the client leaves
+    std::chrono::milliseconds delay{0}; // waited before answering
+    // When set, requests without an Authorization header get `challenge` instead.
     std::string authorizedBytes;
+    std::string challenge = "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic "
+                            "realm=\"updates\"\r\nContent-Length: 12\r\n\r\nUnauthorized";
 };
 
 // An HTTP server on 127.0.0.1 with an ephemeral port, one connection at a time. It records

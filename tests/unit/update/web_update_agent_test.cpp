@@ -31,7 +31,7 @@ protected:
     static UpdateLimits limits() {
         UpdateLimits limits;
         limits.connectTimeout = std::chrono::seconds(20);
-        limits.pageTimeout = std::chrono::seconds(30);
+        limits.checkTimeout = std::chrono::seconds(30);
         return limits;
     }
 
@@ -312,9 +312,9 @@ TEST_F(AgentTest, APageOverTheBodyBoundFails) {
     EXPECT_EQ(outcome(), kFailedRead);
 }
 
-TEST_F(AgentTest, ASilentServerFailsAtThePageTimeout) {
+TEST_F(AgentTest, ASilentServerFailsAtTheCheckTimeout) {
     UpdateLimits quick = limits();
-    quick.pageTimeout = std::chrono::milliseconds(300);
+    quick.checkTimeout = std::chrono::milliseconds(300);
     WebUpdateAgent agent(quick);
     agent.SetTestPortOverride(m_server.port());
     watch(agent);
@@ -322,6 +322,109 @@ TEST_F(AgentTest, ASilentServerFailsAtThePageTimeout) {
     m_server.setReply(kPagePath, {.bytes = "", .silent = true});
     EXPECT_FALSE(agent.CheckForNewVersion());
     EXPECT_EQ(m_events, kFailedRead);
+}
+
+// The page names /r1, /r1 names /r2 and so on; /r<pages-1> announces 2.0.
+void serveRedirectionChain(PageServer& server, int pages, PageReply reply = {}) {
+    for (int i = 0; i < pages; ++i) {
+        const std::string path = i == 0 ? kPagePath : "/r" + std::to_string(i);
+        const std::string next =
+            i + 1 < pages ? "http://mirror.orvex.example/r" + std::to_string(i + 1) : "";
+        reply.bytes = HttpReplyWithLength(UpdatePageBody(next.empty() ? "2.0" : "1.0", next));
+        server.setReply(path, reply);
+    }
+}
+
+// Every page read moves the agent's clock on; the deadline counts from the check's start.
+TEST_F(AgentTest, OneDeadlineCoversTheWholeCheck) {
+    struct Case {
+        int secondsPerPage;
+        std::size_t requests;
+        Events outcome;
+    };
+    serveRedirectionChain(m_server, 5);
+    for (const Case& test :
+         {Case{10, 5, {"OnBeforeGetInfo", "OnAfterGetInfo", "OnUpdateAvailable 1.0.0.32 2.0"}},
+          Case{25, 3, kFailedRead}}) {
+        UpdateLimits minute = limits();
+        minute.checkTimeout = std::chrono::seconds(60);
+        WebUpdateAgent agent(minute);
+        agent.SetTestPortOverride(m_server.port());
+        watch(agent);
+        agent.ProductInfo.SetURL(kPageUrl);
+        agent.ProductInfo.Version = "1.0.0.32";
+        std::chrono::steady_clock::time_point now{};
+        agent.SetClock([&] { return now; });
+        // A page has taken its time once its whole announced length is in.
+        agent.OnDownload = [&](WebUpdateAgent&, std::int32_t total, std::int32_t downloaded) {
+            if (downloaded == total) {
+                now += std::chrono::seconds(test.secondsPerPage);
+            }
+        };
+        const std::size_t before = m_server.requests().size();
+        m_events.clear();
+        agent.CheckForNewVersion();
+        EXPECT_EQ(m_server.requests().size() - before, test.requests) << test.secondsPerPage;
+        EXPECT_EQ(outcome(), test.outcome) << test.secondsPerPage;
+    }
+}
+
+// Each page alone comes well within the time-out; together they pass it, the third one in the
+// middle of its transfer.
+TEST_F(AgentTest, ASlowlyRedirectingServerFailsAtTheOneDeadline) {
+    serveRedirectionChain(m_server, 5, {.delay = std::chrono::milliseconds(150)});
+    UpdateLimits quick = limits();
+    quick.checkTimeout = std::chrono::milliseconds(400);
+    WebUpdateAgent agent(quick);
+    agent.SetTestPortOverride(m_server.port());
+    watch(agent);
+    agent.ProductInfo.SetURL(kPageUrl);
+    EXPECT_FALSE(agent.CheckForNewVersion());
+    EXPECT_EQ(outcome(), kFailedRead);
+    EXPECT_LE(m_server.requests().size(), 3u);
+}
+
+// The server keeps every connection open after its reply: only the announced length can end
+// each body before the check's deadline.
+TEST_F(AgentTest, ABodyEndsAtItsContentLengthWhileTheConnectionStaysOpen) {
+    serveRedirectionChain(m_server, 2, {.holdOpen = true});
+    UpdateLimits quick = limits();
+    quick.checkTimeout = std::chrono::seconds(3);
+    WebUpdateAgent agent(quick);
+    agent.SetTestPortOverride(m_server.port());
+    watch(agent);
+    agent.ProductInfo.SetURL(kPageUrl);
+    agent.CheckForNewVersion();
+    EXPECT_EQ(outcome(),
+              (Events{"OnBeforeGetInfo", "OnAfterGetInfo", "OnUpdateAvailable 0.0.0.0 2.0"}));
+}
+
+// A check time-out longer than the test may run: an announced empty body must end the read
+// by itself, as the empty page it is.
+TEST_F(AgentTest, AnAnnouncedEmptyBodyEndsTheReadWhileTheConnectionStaysOpen) {
+    UpdateLimits endless = limits();
+    endless.checkTimeout = std::chrono::hours(1);
+    WebUpdateAgent agent(endless);
+    agent.SetTestPortOverride(m_server.port());
+    watch(agent);
+    agent.ProductInfo.SetURL(kPageUrl);
+    m_server.setReply(kPagePath,
+                      {.bytes = HttpReply("", "Content-Length: 0\r\n"), .holdOpen = true});
+    EXPECT_FALSE(agent.CheckForNewVersion());
+    EXPECT_EQ(m_events, kFailedRead);
+}
+
+// A challenge without a body is not the page: curl answers it with the credentials.
+TEST_F(AgentTest, AnEmptyChallengeIsAnsweredWithTheCredentials) {
+    m_agent.UserName = "operatore";
+    m_agent.Password = "segreta";
+    m_server.setReply(kPagePath, {.authorizedBytes = HttpReplyWithLength(UpdatePageBody("2.0")),
+                                  .challenge = "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: "
+                                               "Basic realm=\"updates\"\r\nContent-Length: "
+                                               "0\r\n\r\n"});
+    m_agent.CheckForNewVersion();
+    EXPECT_EQ(m_server.requests().size(), 2u);
+    EXPECT_EQ(outcome().back(), "OnUpdateAvailable 1.0.0.32 2.0");
 }
 
 TEST_F(AgentTest, ANestedCheckReturnsAtOnce) {
