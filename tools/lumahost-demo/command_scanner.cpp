@@ -5,14 +5,38 @@
 #include <QFile>
 #include <QProcess>
 
+#include <pthread.h>
+
+#include <csignal>
+
 namespace lumadesk::demo {
+
+namespace {
+
+// Waits for the command in short steps, so a stopped job ends it promptly.
+bool finishes(QProcess& process, const std::stop_token& stop) {
+    constexpr std::chrono::milliseconds kStep{100};
+    for (auto waited = std::chrono::milliseconds(0); waited < CommandScanner::kTimeLimit;
+         waited += kStep) {
+        if (stop.stop_requested()) {
+            return false;
+        }
+        if (process.waitForFinished(int(kStep.count()))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 CommandScanner::CommandScanner(std::filesystem::path folder, std::string command,
                                std::string extension)
     : m_folder(std::move(folder)), m_command(std::move(command)),
       m_extension(std::move(extension)) {}
 
-std::string CommandScanner::Scan(const std::string& stationId) {
+std::string CommandScanner::Scan(const ScanJob& job) {
+    const std::string& stationId = job.stationId;
     const ScanFileName file(m_folder, m_extension);
     const QString partPath = QString::fromStdString(file.partPath().string());
     {
@@ -30,6 +54,12 @@ std::string CommandScanner::Scan(const std::string& stationId) {
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString(m_folder.string()));
     process.setStandardInputFile(QProcess::nullDevice());
+    // The server blocks its stop signals in every thread; the command gets them back.
+    process.setChildProcessModifier([] {
+        sigset_t none;
+        sigemptyset(&none);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    });
     process.setStandardOutputFile(partPath, QIODevice::Truncate);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral("/bin/sh"),
@@ -38,9 +68,13 @@ std::string CommandScanner::Scan(const std::string& stationId) {
     std::string failure;
     if (!process.waitForStarted()) {
         failure = "impossibile avviare il comando";
-    } else if (!process.waitForFinished(int(std::chrono::milliseconds(kTimeLimit).count()))) {
+    } else if (!finishes(process, job.stop)) {
         process.kill();
         process.waitForFinished();
+        file.Discard();
+        if (job.stop.stop_requested()) {
+            throw ScanCancelled();
+        }
         failure =
             "il comando non ha finito entro " + std::to_string(kTimeLimit.count()) + " secondi";
     } else if (process.exitStatus() != QProcess::NormalExit) {

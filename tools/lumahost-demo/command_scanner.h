@@ -8,7 +8,8 @@ namespace lumadesk::demo {
 
 // Runs an operator-given shell command (for example SANE's scanimage) per scan and keeps its
 // standard output as the new image. The client's station id reaches the command only as the
-// environment variable LUMAHOST_STATION_ID, never as part of the command text.
+// environment variable LUMAHOST_STATION_ID, never as part of the command text. A stopped job
+// ends the command at once.
 class CommandScanner : public Scanner {
 public:
     // The panel gives up after 120 s without a reply byte; answer before that.
@@ -16,7 +17,7 @@ public:
 
     CommandScanner(std::filesystem::path folder, std::string command, std::string extension);
 
-    std::string Scan(const std::string& stationId) override;
+    std::string Scan(const ScanJob& job) override;
 
 private:
     std::filesystem::path m_folder;

@@ -7,17 +7,32 @@
 namespace lumadesk::demo {
 
 const char* const kDemoUsage =
-    "usage: lumahost-demo [--port 8090] [--dir DIR] [--listen 127.0.0.1]\n"
-    "                     [--scan-command CMD [--scan-extension jpg]] [--idle-timeout 30]\n"
+    "usage: lumahost-demo [--port 8090] [--dir DIR] [--listen 127.0.0.1] [--idle-timeout 30]\n"
+    "                     [--scanner DEVICE [--resolution 300] [--mode Color|Gray|Lineart]\n"
+    "                      [--source SOURCE] [--scanner-option NAME=VALUE ...]]\n"
+    "                     [--scan-command CMD [--scan-extension jpg]]\n"
+    "                     [--quality 85] [--scan-queue 8]\n"
+    "       lumahost-demo --list-scanners\n"
     "\n"
     "Serves the image files of DIR (default: the current folder) to the Lumadesk panel.\n"
     "  --port N            TCP port; 0 picks a free one (the start-up line names it)\n"
     "  --listen ADDR       address to listen on\n"
+    "  --idle-timeout S    seconds a client may stay silent before it is dropped\n"
+    "  --scanner DEVICE    scan from this SANE device (see --list-scanners), for example\n"
+    "                      test:0, airscan:e0:Office, epson2:net:192.168.1.20\n"
+    "  --resolution DPI    scan resolution in dots per inch\n"
+    "  --mode M            Color, Gray or Lineart (Gray and Lineart give greyscale JPEGs)\n"
+    "  --source SOURCE     the device's paper source, for example Flatbed or ADF\n"
+    "  --scanner-option NAME=VALUE  any further device option (as scanimage --help lists\n"
+    "                      them, without the dashes), for example br-y=297; repeatable\n"
+    "  --list-scanners     print the devices SANE finds, one a line, and end\n"
     "  --scan-command CMD  run CMD through /bin/sh for each scan request; its standard output\n"
     "                      becomes the new image (the workstation id is in LUMAHOST_STATION_ID)\n"
     "  --scan-extension E  extension of the images CMD writes (bmp, jpg, gif, ...)\n"
-    "  --idle-timeout S    seconds a client may stay silent before it is dropped\n"
-    "Without --scan-command a scan request draws a new A4 page as a JPEG.\n";
+    "  --quality Q         JPEG quality of scans, 1 to 100\n"
+    "  --scan-queue N      scan requests that may wait for the scanner; one client may hold\n"
+    "                      half of the places\n"
+    "Without --scanner or --scan-command a scan request draws a new A4 page as a JPEG.\n";
 
 namespace {
 
@@ -33,6 +48,19 @@ long long parseNumber(const std::string& option, const std::string& text, long l
     return value;
 }
 
+ScanMode parseMode(const std::string& text) {
+    if (text == "Color") {
+        return ScanMode::Color;
+    }
+    if (text == "Gray") {
+        return ScanMode::Gray;
+    }
+    if (text == "Lineart") {
+        return ScanMode::Lineart;
+    }
+    throw UsageError("--mode must be Color, Gray or Lineart, not '" + text + "'");
+}
+
 } // namespace
 
 DemoOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
@@ -41,6 +69,10 @@ DemoOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
         const std::string& option = arguments[i];
         if (option == "--help" || option == "-h") {
             options.help = true;
+            continue;
+        }
+        if (option == "--list-scanners") {
+            options.listScanners = true;
             continue;
         }
         if (i + 1 >= arguments.size()) {
@@ -66,9 +98,33 @@ DemoOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
             options.scanExtension = value;
         } else if (option == "--idle-timeout") {
             options.idleTimeout = std::chrono::seconds(parseNumber(option, value, 1, 86400));
+        } else if (option == "--scanner") {
+            if (value.empty()) {
+                throw UsageError("--scanner needs a device name");
+            }
+            options.sane.device = value;
+        } else if (option == "--resolution") {
+            options.sane.resolution = static_cast<int>(parseNumber(option, value, 1, 9600));
+        } else if (option == "--mode") {
+            options.sane.mode = parseMode(value);
+        } else if (option == "--source") {
+            options.sane.source = value;
+        } else if (option == "--scanner-option") {
+            const auto equals = value.find('=');
+            if (equals == 0 || equals == std::string::npos) {
+                throw UsageError("--scanner-option wants NAME=VALUE, not '" + value + "'");
+            }
+            options.sane.options.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+        } else if (option == "--quality") {
+            options.sane.quality = static_cast<int>(parseNumber(option, value, 1, 100));
+        } else if (option == "--scan-queue") {
+            options.scanQueue = static_cast<std::size_t>(parseNumber(option, value, 1, 1000));
         } else {
             throw UsageError("unknown option '" + option + "'");
         }
+    }
+    if (!options.sane.device.empty() && !options.scanCommand.empty()) {
+        throw UsageError("--scanner and --scan-command exclude each other");
     }
     return options;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/lumahost-demo/sane_scanner.h"
+
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -20,6 +22,9 @@ struct DemoOptions {
     std::filesystem::path folder = ".";
     std::string scanCommand; // empty: scans are generated pages
     std::string scanExtension = "jpg";
+    SaneSettings sane;         // used when sane.device is set
+    std::size_t scanQueue = 8; // requests that may wait behind the running scan
+    bool listScanners = false;
     std::chrono::seconds idleTimeout{30};
     bool help = false;
 };

@@ -1,13 +1,17 @@
 #include "generated_page_scanner.h"
 
 #include "base/failure.h"
+#include "tools/lumahost-demo/jpeg_stream_writer.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
-#include <QImageWriter>
 #include <QPainter>
+
+#include <algorithm>
+#include <fstream>
+#include <tuple>
+#include <vector>
 
 namespace lumadesk::demo {
 
@@ -16,6 +20,16 @@ namespace {
 constexpr int kDotsPerInch = 150;
 constexpr QSize kA4At150Dpi(1240, 1754);
 constexpr int kMargin = 90;
+// The comment of every drawn page; only files that carry it are ever removed.
+constexpr char kGeneratedMark[] = "Lumahost: pagina generata, non una scansione";
+
+bool isGeneratedPage(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string head(256, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    return head.starts_with("\xFF\xD8") && head.find(kGeneratedMark) != std::string::npos;
+}
 
 const char* const kBodyLines[] = {
     "Documento acquisito dalla postazione indicata qui sopra.",
@@ -88,28 +102,61 @@ QImage DrawScannedPage(const std::string& stationId, const QDateTime& when) {
     return page;
 }
 
-GeneratedPageScanner::GeneratedPageScanner(std::filesystem::path folder)
-    : m_folder(std::move(folder)) {}
+GeneratedPageScanner::GeneratedPageScanner(std::filesystem::path folder, int quality)
+    : m_folder(std::move(folder)), m_quality(quality) {}
 
-std::string GeneratedPageScanner::Scan(const std::string& stationId) {
+std::string GeneratedPageScanner::Scan(const ScanJob& job) {
     const ScanFileName file(m_folder, "jpg");
-    const QImage page = DrawScannedPage(stationId, QDateTime::currentDateTime());
-
-    QFile out(QString::fromStdString(file.partPath().string()));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        throw Failure("impossibile creare il file (" + out.errorString().toStdString() + ")");
-    }
-    QImageWriter writer(&out, "jpeg");
-    writer.setQuality(85);
-    const bool written = writer.write(page);
-    out.close();
-    if (!written) {
+    const QImage page = DrawScannedPage(job.stationId, QDateTime::currentDateTime())
+                            .convertToFormat(QImage::Format_RGB888);
+    JpegLayout layout;
+    layout.width = page.width();
+    layout.height = page.height();
+    layout.quality = m_quality;
+    layout.dotsPerInch = kDotsPerInch;
+    layout.comment = kGeneratedMark;
+    try {
+        JpegStreamWriter writer(file.partPath(), layout);
+        for (int y = 0; y < page.height(); ++y) {
+            if (job.stop.stop_requested()) {
+                throw ScanCancelled();
+            }
+            writer.WriteLine(page.constScanLine(y));
+        }
+        writer.Finish();
+    } catch (...) {
         file.Discard();
-        throw Failure("impossibile salvare l'immagine (" + writer.errorString().toStdString() +
-                      ")");
+        throw;
     }
     file.Publish();
+    removeOldPages();
     return file.name();
+}
+
+void GeneratedPageScanner::removeOldPages() const {
+    struct Page {
+        std::filesystem::file_time_type modified;
+        std::filesystem::path path;
+    };
+    std::vector<Page> pages;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(m_folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with("scan_") && name.ends_with(".jpg") && it->is_regular_file(error) &&
+            isGeneratedPage(it->path())) {
+            pages.push_back({it->last_write_time(error), it->path()});
+        }
+    }
+    if (pages.size() <= kKeptPages) {
+        return;
+    }
+    std::ranges::sort(pages, [](const Page& a, const Page& b) {
+        return std::tie(a.modified, a.path) < std::tie(b.modified, b.path);
+    });
+    for (std::size_t i = 0; i + kKeptPages < pages.size(); ++i) {
+        std::filesystem::remove(pages[i].path, error);
+    }
 }
 
 } // namespace lumadesk::demo

@@ -1,9 +1,15 @@
 #include "image_folder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <tuple>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -24,12 +30,18 @@ bool travelsInTheList(std::string_view name) {
     if (name.empty() || name.front() == ' ' || name.back() == ' ') {
         return false;
     }
-    return std::ranges::none_of(name, [](unsigned char c) { return c < 32 || c == ','; });
+    return std::ranges::none_of(name,
+                                [](unsigned char c) { return c < 32 || c == 127 || c == ','; });
 }
 
-bool isInside(const fs::path& candidate, const fs::path& folder) {
-    const auto [folderEnd, candidateAt] = std::ranges::mismatch(folder, candidate);
-    return folderEnd == folder.end() && candidateAt != candidate.end();
+bool isServedName(std::string_view name) {
+    if (name.starts_with('.') || !travelsInTheList(name) ||
+        name.find_first_of("/\\") != std::string_view::npos) {
+        return false;
+    }
+    const auto dot = name.rfind('.');
+    return dot != std::string_view::npos && dot + 1 < name.size() &&
+           IsImageExtension(name.substr(dot + 1));
 }
 
 } // namespace
@@ -40,62 +52,77 @@ bool IsImageExtension(std::string_view extension) {
     return std::ranges::find(kExtensions, lowered(extension)) != kExtensions.end();
 }
 
-ImageFolder::ImageFolder(const fs::path& folder) : m_folder(fs::canonical(folder)) {
-    if (!fs::is_directory(m_folder)) {
-        throw fs::filesystem_error("not a folder", folder,
-                                   std::make_error_code(std::errc::not_a_directory));
+UniqueDescriptor::UniqueDescriptor(UniqueDescriptor&& other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
+
+UniqueDescriptor& UniqueDescriptor::operator=(UniqueDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (m_descriptor >= 0) {
+            ::close(m_descriptor);
+        }
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+    }
+    return *this;
+}
+
+UniqueDescriptor::~UniqueDescriptor() {
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
     }
 }
 
-std::optional<ImageFolder::ServedFile> ImageFolder::servedFile(const fs::path& entry) const {
-    const std::string name = entry.filename().string();
-    if (name.starts_with('.') || !travelsInTheList(name) || name.find('\\') != std::string::npos) {
-        return std::nullopt;
+ImageFolder::ImageFolder(const fs::path& folder) : m_folder(fs::canonical(folder)) {
+    m_directory = UniqueDescriptor(::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!m_directory) {
+        throw fs::filesystem_error("cannot open the folder", folder,
+                                   std::error_code(errno, std::generic_category()));
     }
-    const std::string extension = entry.extension().string();
-    if (extension.size() < 2 || !IsImageExtension(std::string_view(extension).substr(1))) {
-        return std::nullopt;
-    }
-    std::error_code error;
-    fs::path canonical = fs::canonical(entry, error);
-    if (error || !isInside(canonical, m_folder) || !fs::is_regular_file(canonical, error)) {
-        return std::nullopt;
-    }
-    const auto modified = fs::last_write_time(canonical, error);
-    if (error) {
-        return std::nullopt;
-    }
-    return ServedFile{name, std::move(canonical), modified};
 }
 
 std::vector<std::string> ImageFolder::List() const {
-    std::vector<ServedFile> files;
+    struct Entry {
+        std::string name;
+        std::tuple<time_t, long> modified;
+    };
+    std::vector<Entry> entries;
     std::error_code error;
     for (fs::directory_iterator it(m_folder, error), end; !error && it != end;
          it.increment(error)) {
-        if (auto file = servedFile(it->path())) {
-            files.push_back(std::move(*file));
+        std::string name = it->path().filename().string();
+        struct stat status {};
+        if (!isServedName(name) ||
+            ::fstatat(m_directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode)) {
+            continue;
         }
+        entries.push_back({std::move(name), {status.st_mtim.tv_sec, status.st_mtim.tv_nsec}});
     }
-    std::ranges::sort(files, {},
-                      [](const ServedFile& file) { return std::tie(file.modified, file.name); });
+    // Newest first: the scan just made is the first entry.
+    std::ranges::sort(entries, [](const Entry& a, const Entry& b) {
+        return std::tie(b.modified, a.name) < std::tie(a.modified, b.name);
+    });
     std::vector<std::string> names;
-    names.reserve(files.size());
-    for (auto& file : files) {
-        names.push_back(std::move(file.name));
+    names.reserve(entries.size());
+    for (auto& entry : entries) {
+        names.push_back(std::move(entry.name));
     }
     return names;
 }
 
-std::optional<fs::path> ImageFolder::Resolve(std::string_view name) const {
-    if (name.empty() || name == "." || name == ".." ||
-        name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+std::optional<OpenedImage> ImageFolder::Open(std::string_view name) const {
+    if (!isServedName(name) || name.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    if (auto file = servedFile(m_folder / fs::path(std::string(name)))) {
-        return std::move(file->canonical);
+    const std::string bare(name);
+    // O_NOFOLLOW refuses a link; O_NONBLOCK keeps a FIFO from holding the thread.
+    UniqueDescriptor descriptor(
+        ::openat(m_directory.get(), bare.c_str(),
+                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!descriptor || ::fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return OpenedImage{std::move(descriptor), static_cast<std::uint64_t>(status.st_size)};
 }
 
 } // namespace lumadesk::demo

@@ -4,13 +4,20 @@
 #include "tools/lumahost-demo/demo_options.h"
 #include "tools/lumahost-demo/generated_page_scanner.h"
 #include "tools/lumahost-demo/image_folder.h"
+#include "tools/lumahost-demo/sane_library.h"
+#include "tools/lumahost-demo/sane_scanner.h"
+#include "tools/lumahost-demo/scan_queue.h"
 #include "tools/lumahost-demo/server.h"
+#include "tools/lumahost-demo/waiting_connections.h"
 
 #include <QGuiApplication>
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,40 +26,78 @@ namespace {
 using namespace lumadesk::demo;
 
 std::unique_ptr<Scanner> makeScanner(const DemoOptions& options, const ImageFolder& folder) {
-    if (options.scanCommand.empty()) {
-        return std::make_unique<GeneratedPageScanner>(folder.path());
+    if (!options.sane.device.empty()) {
+        return std::make_unique<SaneScanner>(folder.path(), options.sane);
     }
-    return std::make_unique<CommandScanner>(folder.path(), options.scanCommand,
-                                            options.scanExtension);
+    if (!options.scanCommand.empty()) {
+        return std::make_unique<CommandScanner>(folder.path(), options.scanCommand,
+                                                options.scanExtension);
+    }
+    return std::make_unique<GeneratedPageScanner>(folder.path(), options.sane.quality);
+}
+
+int listScanners() {
+    const SaneLibrary sane;
+    for (const auto& device : sane.Devices()) {
+        std::cout << device.name << "\t" << device.vendor << "\t" << device.model << "\t"
+                  << device.type << "\n";
+    }
+    return 0;
+}
+
+// SIGINT and SIGTERM stop the server. They are blocked in every thread and taken by the main
+// thread alone, so that a scanner backend that resets their handling in a thread of its own
+// cannot end the process in the middle of a scan.
+sigset_t stopSignals() {
+    sigset_t stopSet;
+    sigemptyset(&stopSet);
+    sigaddset(&stopSet, SIGINT);
+    sigaddset(&stopSet, SIGTERM);
+    return stopSet;
+}
+
+void waitForStopSignal() {
+    const sigset_t stopSet = stopSignals();
+    int received = 0;
+    while (sigwait(&stopSet, &received) != 0) {
+    }
 }
 
 int serve(const DemoOptions& options) {
     const ImageFolder folder(options.folder);
+    // SANE lives for the whole run when a device serves the scans; it ends after the queue.
+    std::optional<SaneLibrary> sane;
+    if (!options.sane.device.empty()) {
+        sane.emplace();
+    }
     const auto scanner = makeScanner(options, folder);
+    ScanQueue scans(*scanner, options.scanQueue);
+    WaitingConnections waiting;
 
     asio::io_context io;
-    asio::thread_pool scanQueue(1);
-    const ServingContext context{folder, *scanner, scanQueue, options.idleTimeout};
+    const ServingContext context{folder, scans, waiting, options.idleTimeout};
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenAddress),
                                            options.port);
     Server server(io, endpoint, context);
 
-    asio::signal_set stopSignals(io, SIGINT, SIGTERM);
-    stopSignals.async_wait([&io](std::error_code, int) { io.stop(); });
-
     const auto bound = server.LocalEndpoint();
     std::cout << "lumahost-demo: listening on " << bound.address().to_string() << ":"
               << bound.port() << ", serving " << folder.path().string() << std::endl;
+    if (!options.sane.device.empty()) {
+        std::cerr << "lumahost-demo: scans come from the SANE device " << options.sane.device
+                  << std::endl;
+    }
 
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
     std::vector<std::jthread> workers;
-    for (unsigned i = 1; i < threads; ++i) {
+    for (unsigned i = 0; i < threads; ++i) {
         workers.emplace_back([&io] { io.run(); });
     }
-    io.run();
+    waitForStopSignal();
+    io.stop();
     workers.clear();
-    scanQueue.stop();
-    scanQueue.join();
+    // A scan still running is cancelled through its device and leaves no file behind.
+    scans.Stop();
     return 0;
 }
 
@@ -63,6 +108,8 @@ int main(int argc, char** argv) {
     // A client that vanishes mid-reply must cost one failed send, not the whole server.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    const sigset_t stopSet = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
     DemoOptions options;
     try {
         options = ParseDemoOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -75,15 +122,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The pages are drawn with Qt's text rendering, which needs a GUI application but no
-    // display: a server runs headless unless the caller chose a platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    int qtArgc = 1;
-    QGuiApplication application(qtArgc, argv);
-
     try {
+        if (options.listScanners) {
+            return listScanners();
+        }
+        // The pages are drawn with Qt's text rendering, which needs a GUI application but no
+        // display: a server runs headless unless the caller chose a platform.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        int qtArgc = 1;
+        QGuiApplication application(qtArgc, argv);
         return serve(options);
     } catch (const std::exception& error) {
         std::cerr << "lumahost-demo: " << error.what() << "\n";

@@ -17,6 +17,20 @@ Request ParseRequest(std::string_view line) {
     return {CommandKind::Unknown, std::string(line)};
 }
 
+std::string ListLine(const std::vector<std::string>& names, std::size_t& listed) {
+    std::string line;
+    listed = 0;
+    for (const auto& name : names) {
+        const std::size_t grown = line.size() + (listed > 0 ? 1 : 0) + name.size();
+        if (grown + 1 > kMaxReplyLine) { // the CR counts too
+            break;
+        }
+        line += (listed > 0 ? "," : "") + name;
+        ++listed;
+    }
+    return line + "\r\n";
+}
+
 std::string ScanDoneLine(std::string_view fileName) {
     return "Scansione completata: " + std::string(fileName) + "\r\n";
 }

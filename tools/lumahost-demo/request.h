@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumadesk::demo {
 
@@ -15,6 +17,13 @@ struct Request {
 
 // Splits "SCN:id", "LST:" and "PIC:name"; the argument is kept byte for byte.
 Request ParseRequest(std::string_view line);
+
+// The panel accepts at most this many bytes before a reply's LF, its CR included.
+inline constexpr std::size_t kMaxReplyLine = 16384;
+
+// The list reply: the names joined by commas, as many of them, in order, as fit within the
+// panel's line limit; how many went in is stored in listed.
+std::string ListLine(const std::vector<std::string>& names, std::size_t& listed);
 
 // The reply lines, for the operator at the workstation.
 std::string ScanDoneLine(std::string_view fileName);

@@ -1,17 +1,35 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 
 namespace lumadesk::demo {
 
+// One scan request as the scanner sees it.
+struct ScanJob {
+    std::string stationId;
+    // Requested when the client has gone or the server stops: the scan ends early and leaves
+    // no file behind.
+    std::stop_token stop;
+};
+
+// Thrown by a scanner that ended a scan because its job was stopped.
+class ScanCancelled : public std::runtime_error {
+public:
+    ScanCancelled() : std::runtime_error("scansione annullata") {}
+};
+
 // Makes one new image in the served folder per scan request. Calls come one at a time.
+// Three sources implement it: a drawn page, an operator's command, and a SANE device.
 class Scanner {
 public:
     virtual ~Scanner() = default;
 
-    // Returns the new file's name; throws lumadesk::Failure with the reason (Italian) on failure.
-    virtual std::string Scan(const std::string& stationId) = 0;
+    // Returns the new file's name; throws lumadesk::Failure with the reason on failure and
+    // ScanCancelled when the job was stopped.
+    virtual std::string Scan(const ScanJob& job) = 0;
 };
 
 // Reserves a fresh "scan_YYYYMMDD_HHMMSS_N.<ext>" in a folder. The image is written to

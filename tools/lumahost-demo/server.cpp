@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "tools/lumahost-demo/request_log.h"
+#include "tools/lumahost-demo/waiting_connections.h"
 
 namespace lumadesk::demo {
 
@@ -35,7 +36,12 @@ Server::Server(asio::io_context& io, const asio::ip::tcp::endpoint& endpoint,
 
 void Server::acceptNext() {
     if (*m_openConnections >= kMaxConnections) {
-        m_backOff.expires_after(std::chrono::milliseconds(50));
+        // Full: the connection that has waited longest for its command makes room; the
+        // others finish their replies meanwhile.
+        if (auto oldest = m_context.waiting.TakeOldest()) {
+            oldest->Evict();
+        }
+        m_backOff.expires_after(std::chrono::milliseconds(20));
         m_backOff.async_wait([this](std::error_code error) {
             if (!error) {
                 acceptNext();
@@ -43,18 +49,24 @@ void Server::acceptNext() {
         });
         return;
     }
-    m_acceptor.async_accept(
-        asio::make_strand(m_io), [this](std::error_code error, asio::ip::tcp::socket socket) {
-            if (!error) {
-                std::make_shared<CountedSession>(std::move(socket), m_context, m_openConnections)
-                    ->Start();
-            } else if (error == asio::error::operation_aborted) {
-                return;
-            } else {
-                LogRequest("-", "accept failed: " + error.message());
+    m_acceptor.async_accept(asio::make_strand(m_io), [this](std::error_code error,
+                                                            asio::ip::tcp::socket socket) {
+        if (!error) {
+            auto session =
+                std::make_shared<CountedSession>(std::move(socket), m_context, m_openConnections);
+            // Registered before it can read its command, which takes it out again.
+            auto dropped = m_context.waiting.Add(session, session->client());
+            session->Start();
+            if (dropped) {
+                dropped->Evict();
             }
-            acceptNext();
-        });
+        } else if (error == asio::error::operation_aborted) {
+            return;
+        } else {
+            LogRequest("-", "accept failed: " + error.message());
+        }
+        acceptNext();
+    });
 }
 
 } // namespace lumadesk::demo

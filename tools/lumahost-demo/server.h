@@ -10,7 +10,8 @@
 namespace lumadesk::demo {
 
 // Accepts clients and gives each a Session. Past kMaxConnections open connections it stops
-// accepting for a moment, so a flood of idle clients cannot exhaust the file descriptors.
+// accepting for a moment and drops the connection that has waited longest for its command, so
+// a flood of idle clients can neither exhaust the file descriptors nor keep real requests out.
 class Server {
 public:
     static constexpr int kMaxConnections = 256;

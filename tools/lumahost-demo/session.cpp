@@ -1,10 +1,12 @@
 #include "session.h"
 
-#include "base/failure.h"
-#include "tools/lumahost-demo/image_folder.h"
 #include "tools/lumahost-demo/request.h"
 #include "tools/lumahost-demo/request_log.h"
-#include "tools/lumahost-demo/scanner.h"
+#include "tools/lumahost-demo/waiting_connections.h"
+
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace lumadesk::demo {
 
@@ -13,26 +15,20 @@ namespace {
 // Large files are streamed piece by piece, never held whole.
 constexpr std::size_t kPieceSize = 64 * 1024;
 
-std::string peerOf(const asio::ip::tcp::socket& socket) {
+std::string addressOf(const asio::ip::tcp::socket& socket, bool withPort) {
     std::error_code error;
     const auto peer = socket.remote_endpoint(error);
-    return error ? std::string("?")
-                 : peer.address().to_string() + ":" + std::to_string(peer.port());
-}
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string line;
-    for (const auto& name : names) {
-        line += (line.empty() ? "" : ",") + name;
+    if (error) {
+        return "?";
     }
-    return line;
+    return peer.address().to_string() + (withPort ? ":" + std::to_string(peer.port()) : "");
 }
 
 } // namespace
 
 Session::Session(asio::ip::tcp::socket socket, const ServingContext& context)
     : m_socket(std::move(socket)), m_deadline(m_socket.get_executor()), m_context(context),
-      m_peer(peerOf(m_socket)) {}
+      m_client(addressOf(m_socket, false)), m_peer(addressOf(m_socket, true)) {}
 
 void Session::Start() {
     extendDeadline();
@@ -43,12 +39,24 @@ void Session::Start() {
                            });
 }
 
+void Session::Evict() {
+    asio::post(m_socket.get_executor(), [self = shared_from_this()] {
+        if (self->m_socket.is_open()) {
+            LogRequest(self->m_peer, "dropped before its command: too many idle connections");
+            self->closeNow();
+        }
+    });
+}
+
 void Session::onCommandLine(std::error_code error, std::size_t lineLength) {
+    m_context.waiting.Remove(this);
     if (error) {
-        LogRequest(m_peer, error == asio::error::not_found
-                               ? "command line longer than " + std::to_string(kMaxCommandLine) +
-                                     " bytes, dropped"
-                               : "left before a whole command line (" + error.message() + ")");
+        if (error != asio::error::operation_aborted) {
+            LogRequest(m_peer, error == asio::error::not_found
+                                   ? "command line longer than " + std::to_string(kMaxCommandLine) +
+                                         " bytes, dropped"
+                                   : "left before a whole command line (" + error.message() + ")");
+        }
         closeNow();
         return;
     }
@@ -57,11 +65,17 @@ void Session::onCommandLine(std::error_code error, std::size_t lineLength) {
         line.remove_suffix(1);
     }
     const Request request = ParseRequest(line);
+    m_input.erase(0, lineLength);
     switch (request.kind) {
     case CommandKind::List: {
         const auto names = m_context.folder.List();
-        LogRequest(m_peer, "LST: " + std::to_string(names.size()) + " image(s)");
-        answer(joined(names) + "\r\n");
+        std::size_t listed = 0;
+        std::string reply = ListLine(names, listed);
+        LogRequest(m_peer, "LST: " + std::to_string(names.size()) + " image(s)" +
+                               (listed < names.size()
+                                    ? ", the newest " + std::to_string(listed) + " fit the line"
+                                    : ""));
+        answer(std::move(reply));
         break;
     }
     case CommandKind::Picture:
@@ -91,29 +105,72 @@ void Session::answer(std::string line) {
 }
 
 void Session::scan(std::string stationId) {
+    m_stationId = std::move(stationId);
+    auto admission = m_context.scans.Enqueue(
+        m_stationId, m_client, [weak = weak_from_this()](const ScanOutcome& outcome) {
+            // Only the departure watch keeps a waiting session alive, so a session that has
+            // ended is not kept by its scan.
+            if (auto self = weak.lock()) {
+                asio::post(self->m_socket.get_executor(),
+                           [self, outcome] { self->onScanEnded(outcome); });
+            }
+        });
+    if (!admission.ticket) {
+        LogRequest(m_peer, "SCN:" + m_stationId + " refused: " + admission.refusal);
+        answer(ScanFailedLine(admission.refusal));
+        return;
+    }
+    LogRequest(m_peer,
+               "SCN:" + m_stationId + " queued, " + std::to_string(admission.ahead) + " ahead");
+    m_scan = std::move(admission.ticket);
     // A real scanner may take long; the client waits for its line, so no deadline meanwhile.
     suspendDeadline();
-    asio::post(m_context.scanQueue, [self = shared_from_this(), stationId = std::move(stationId)] {
-        std::string reply;
-        try {
-            const std::string name = self->m_context.scanner.Scan(stationId);
-            LogRequest(self->m_peer, "SCN:" + stationId + " -> " + name);
-            reply = ScanDoneLine(name);
-        } catch (const std::exception& failure) {
-            LogRequest(self->m_peer, "SCN:" + stationId + " failed: " + failure.what());
-            reply = ScanFailedLine(failure.what());
-        }
-        asio::post(self->m_socket.get_executor(),
-                   [self, reply = std::move(reply)]() mutable { self->answer(std::move(reply)); });
-    });
+    watchForDeparture();
+}
+
+// The panel sends nothing after its command, so the end of its data while it waits means it
+// has gone: its scan leaves the line, or is cancelled if it is running.
+void Session::watchForDeparture() {
+    m_socket.async_read_some(
+        asio::buffer(m_watch), [self = shared_from_this()](std::error_code error, std::size_t) {
+            if (!self->m_scan) {
+                return; // answered meanwhile
+            }
+            if (!error) {
+                self->watchForDeparture();
+                return;
+            }
+            LogRequest(self->m_peer, "SCN:" + self->m_stationId +
+                                         " withdrawn: the client left before its scan ended");
+            self->m_context.scans.Withdraw(self->m_scan);
+            self->m_scan.reset();
+            self->closeNow();
+        });
+}
+
+void Session::onScanEnded(const ScanOutcome& outcome) {
+    if (!m_scan) {
+        return; // the client has gone
+    }
+    m_scan.reset();
+    std::error_code ignored;
+    m_socket.cancel(ignored); // ends the departure watch
+    switch (outcome.kind) {
+    case ScanOutcome::Kind::Stored:
+        LogRequest(m_peer, "SCN:" + m_stationId + " -> " + outcome.text);
+        answer(ScanDoneLine(outcome.text));
+        break;
+    case ScanOutcome::Kind::Failed:
+    case ScanOutcome::Kind::Cancelled:
+        LogRequest(m_peer, "SCN:" + m_stationId + " failed: " + outcome.text);
+        answer(ScanFailedLine(outcome.text));
+        break;
+    }
 }
 
 void Session::sendPicture(const std::string& name) {
-    const auto path = m_context.folder.Resolve(name);
-    if (path) {
-        m_file.open(*path, std::ios::binary);
-    }
-    if (!m_file.is_open()) {
+    m_image = m_context.folder.Open(name);
+    if (!m_image) {
         LogRequest(m_peer, "PIC:" + name + " refused: not a served image");
         endGracefully();
         return;
@@ -124,21 +181,28 @@ void Session::sendPicture(const std::string& name) {
 }
 
 void Session::sendNextPiece() {
-    m_file.read(m_piece.data(), static_cast<std::streamsize>(m_piece.size()));
-    const auto length = static_cast<std::size_t>(m_file.gcount());
+    ssize_t length = 0;
+    do {
+        length = ::read(m_image->descriptor.get(), m_piece.data(), m_piece.size());
+    } while (length < 0 && errno == EINTR);
+    if (length < 0) {
+        resetConnection("read failure");
+        return;
+    }
     if (length == 0) {
-        if (m_file.bad()) {
-            // A cut file must not look complete: a reset tells the client it is not.
-            LogRequest(m_peer, "read failure, connection reset");
-            m_socket.set_option(asio::socket_base::linger(true, 0));
-            closeNow();
+        if (m_sent < m_image->size) {
+            // The file shrank while it was served: the client must not take the cut file for
+            // a whole one.
+            resetConnection("file shrank while served");
             return;
         }
+        m_image.reset();
         endGracefully();
         return;
     }
+    m_sent += static_cast<std::uint64_t>(length);
     extendDeadline();
-    asio::async_write(m_socket, asio::buffer(m_piece.data(), length),
+    asio::async_write(m_socket, asio::buffer(m_piece.data(), static_cast<std::size_t>(length)),
                       [self = shared_from_this()](std::error_code error, std::size_t) {
                           if (error) {
                               LogRequest(self->m_peer, "client left: " + error.message());
@@ -147,6 +211,14 @@ void Session::sendNextPiece() {
                               self->sendNextPiece();
                           }
                       });
+}
+
+// A reset, not a close, tells the client that the reply is not whole.
+void Session::resetConnection(const std::string& why) {
+    LogRequest(m_peer, why + ", connection reset");
+    std::error_code ignored;
+    m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
+    closeNow();
 }
 
 void Session::endGracefully() {
@@ -171,6 +243,12 @@ void Session::drainUntilClosed() {
 }
 
 void Session::closeNow() {
+    m_context.waiting.Remove(this);
+    if (m_scan) {
+        m_context.scans.Withdraw(m_scan);
+        m_scan.reset();
+    }
+    m_image.reset();
     std::error_code ignored;
     m_socket.close(ignored);
     m_deadline.cancel();

@@ -1,24 +1,27 @@
 #pragma once
 
+#include "tools/lumahost-demo/image_folder.h"
+#include "tools/lumahost-demo/scan_queue.h"
+
 #include <asio.hpp>
 
+#include <array>
 #include <chrono>
-#include <fstream>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace lumadesk::demo {
 
-class ImageFolder;
-class Scanner;
+class WaitingConnections;
 
 // What every connection shares.
 struct ServingContext {
     const ImageFolder& folder;
-    Scanner& scanner;
-    // Scans run here, one at a time, so a slow scanner never blocks the network threads.
-    asio::thread_pool& scanQueue;
+    ScanQueue& scans;
+    WaitingConnections& waiting;
     std::chrono::seconds idleTimeout;
 };
 
@@ -32,13 +35,20 @@ public:
     Session(asio::ip::tcp::socket socket, const ServingContext& context);
 
     void Start();
+    // Drops a connection that still has not sent its command (the server needs the room).
+    void Evict();
+
+    const std::string& client() const { return m_client; }
 
 private:
     void onCommandLine(std::error_code error, std::size_t lineLength);
     void answer(std::string line);
     void scan(std::string stationId);
+    void watchForDeparture();
+    void onScanEnded(const ScanOutcome& outcome);
     void sendPicture(const std::string& name);
     void sendNextPiece();
+    void resetConnection(const std::string& why);
     void endGracefully();
     void drainUntilClosed();
     void closeNow();
@@ -50,10 +60,16 @@ private:
     asio::ip::tcp::socket m_socket;
     asio::steady_timer m_deadline;
     const ServingContext& m_context;
-    std::string m_peer;
+    std::string m_client; // the peer's address
+    std::string m_peer;   // address and port, for the log
     std::string m_input;
     std::string m_reply;
-    std::ifstream m_file;
+    std::string m_stationId;
+    std::shared_ptr<ScanQueue::Ticket>
+        m_scan; // the queued or running scan while the client waits for it
+    std::array<char, 512> m_watch{};
+    std::optional<OpenedImage> m_image;
+    std::uint64_t m_sent = 0;
     std::vector<char> m_piece;
 };
 
