@@ -23,10 +23,14 @@ std::string RequestScan(TcpClient& client, const ServerSettings& settings) {
     return reply;
 }
 
-void RefreshImageList(TcpClient& client, const ServerSettings& settings, ImageList& list) {
+void RefreshImageList(TcpClient& client, const ServerSettings& settings, ImageList& list,
+                      const std::function<void()>& listEmptied) {
     OpenServerConnection(client, settings);
     client.SendLine("LST:");
     list.clear();
+    if (listEmptied) {
+        listEmptied();
+    }
     const std::string reply = client.ReceiveLine();
     FillImageList(reply, list);
     client.CloseClient();

@@ -4,6 +4,7 @@
 #include "server_link/tcp_client.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,11 @@ void OpenServerConnection(TcpClient& client, const ServerSettings& settings);
 std::string RequestScan(TcpClient& client, const ServerSettings& settings);
 
 // Refills list with the server's image list. A failure before the request is sent leaves the
-// old entries; a failure after it leaves the list empty.
-void RefreshImageList(TcpClient& client, const ServerSettings& settings, ImageList& list);
+// old entries; a failure after it leaves the list empty. listEmptied, when given, is told the
+// moment the list is emptied (the request has gone out), so a window can show it empty while
+// the reply is awaited.
+void RefreshImageList(TcpClient& client, const ServerSettings& settings, ImageList& list,
+                      const std::function<void()>& listEmptied = {});
 
 struct FetchResult {
     bool noSelection = false;         // nothing was selected: nothing sent, nothing touched
