@@ -92,11 +92,8 @@ void TcpClient::ConnectClient() {
     if (error) {
         throw SocketFailure(error);
     }
-    std::error_code outcome = asio::error::would_block;
-    m_socket.async_connect(endpoint, [&outcome](const std::error_code& e) { outcome = e; });
-    m_io.restart();
-    m_io.run_for(m_timeouts.connect);
-    if (outcome == asio::error::would_block) {
+    const std::error_code outcome = connectWithinLimit(endpoint);
+    if (outcome == asio::error::timed_out) {
         closeSocket();
         throw SocketFailure(winsock::kTimedOut);
     }
@@ -111,6 +108,22 @@ void TcpClient::ConnectClient() {
         throw SocketFailure(error);
     }
     setSilenceLimit(m_socket.native_handle(), m_timeouts.replySilence);
+}
+
+std::error_code TcpClient::connectWithinLimit(const asio::ip::tcp::endpoint& endpoint) {
+    std::error_code outcome = asio::error::would_block;
+    m_socket.async_connect(endpoint, [&outcome](const std::error_code& e) { outcome = e; });
+    m_io.restart();
+    m_io.run_for(m_timeouts.connect);
+    if (outcome == asio::error::would_block) {
+        // Closing cancels the attempt; its handler still refers to outcome, so it has to run
+        // now, not during some later connect when this frame is long gone.
+        closeSocket();
+        m_io.restart();
+        m_io.run();
+        return asio::error::timed_out;
+    }
+    return outcome;
 }
 
 void TcpClient::SendLine(std::string_view text) {

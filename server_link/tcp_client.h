@@ -61,6 +61,9 @@ public:
 
 private:
     asio::ip::address_v4 resolveHost();
+    // The connect's own outcome, or timed_out when it did not complete within the limit; nothing
+    // of the attempt is left pending when it returns.
+    std::error_code connectWithinLimit(const asio::ip::tcp::endpoint& endpoint);
     // Up to size bytes; 0 when the server has closed, which also closes the socket here.
     std::size_t readSome(char* data, std::size_t size);
     void closeSocket();

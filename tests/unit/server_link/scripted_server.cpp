@@ -10,6 +10,8 @@
 
 #include <array>
 
+#include <sys/socket.h>
+
 namespace lumadesk::testing {
 
 namespace {
@@ -105,6 +107,26 @@ int ClosedPort() {
     asio::io_context io;
     tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     return acceptor.local_endpoint().port();
+}
+
+UnansweringListener::UnansweringListener() : m_acceptor(m_io) {
+    const tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
+    m_acceptor.open(loopback.protocol());
+    m_acceptor.bind(loopback);
+    // A backlog of 0 still queues one connection; once the queue is full the kernel drops the
+    // SYNs of the next ones, which then wait as for an unreachable host.
+    m_acceptor.listen(0);
+    m_port = m_acceptor.local_endpoint().port();
+    const tcp::endpoint target(asio::ip::address_v4::loopback(),
+                               static_cast<unsigned short>(m_port));
+    for (int queued = 0; queued < 2; ++queued) {
+        tcp::socket socket(m_io);
+        socket.open(tcp::v4());
+        socket.non_blocking(true);
+        // The system's own call: Asio's connect would wait for the answer that never comes.
+        ::connect(socket.native_handle(), target.data(), static_cast<socklen_t>(target.size()));
+        m_queued.push_back(std::move(socket));
+    }
 }
 
 } // namespace lumadesk::testing

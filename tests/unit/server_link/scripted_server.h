@@ -61,4 +61,18 @@ private:
 // A port on which nobody listens: bound once, then released.
 int ClosedPort();
 
+// A listener whose queue of pending connections is full and never accepted from, so a further
+// connect gets no answer at all: the loopback stand-in for a host that drops every packet.
+class UnansweringListener {
+public:
+    UnansweringListener();
+    int port() const { return m_port; }
+
+private:
+    asio::io_context m_io;
+    asio::ip::tcp::acceptor m_acceptor;
+    int m_port = 0;
+    std::vector<asio::ip::tcp::socket> m_queued;
+};
+
 } // namespace lumadesk::testing

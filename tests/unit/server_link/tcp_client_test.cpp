@@ -174,6 +174,23 @@ TEST(TcpClient, ConnectFailures) {
               "Socket Error # 10049\r\nCannot assign requested address.");
 }
 
+TEST(TcpClient, AConnectThatTimedOutLeavesNothingBehindForTheNextOne) {
+    testing::UnansweringListener silent;
+    ScriptedServer server({{.reply = "after\n"}});
+    TcpClient client({.connect = 200ms, .replySilence = 2s});
+    client.setPort(silent.port());
+    EXPECT_EQ(failureText([&] { client.ConnectClient(); }),
+              "Socket Error # 10060\r\nConnection timed out.");
+    EXPECT_FALSE(client.IsConnected());
+
+    // The abandoned attempt must not reach into this call's state (under ASan its completion
+    // would write into the finished call's stack frame).
+    client.setPort(server.port());
+    client.ConnectClient();
+    client.SendLine("LST:");
+    EXPECT_EQ(client.ReceiveLine(), "after");
+}
+
 TEST(TcpClient, ConnectDropsWhatTheLastConnectionLeftUnread) {
     ScriptedServer server({{.reply = "one\nleft over"}, {.reply = "two\n"}});
     TcpClient client;
