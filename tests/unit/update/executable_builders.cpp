@@ -1,5 +1,6 @@
 #include "executable_builders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -303,6 +304,60 @@ Bytes BuildElf(const ElfOptions& options) {
             put16(out, 46, static_cast<std::uint32_t>(sectionEntry));
             put16(out, 48, 2);
         }
+    }
+    return out;
+}
+
+Bytes BuildElfNoteFlood(const NoteFloodOptions& options) {
+    constexpr std::size_t kHeaderSize = 64;
+    constexpr std::size_t kSectionEntry = 64;
+    const std::size_t area = kHeaderSize;
+    const std::size_t sectionTable = area + options.areaBytes + options.areaStep * options.sections;
+    Bytes out(sectionTable + kSectionEntry * options.sections, 0);
+    std::memcpy(out.data(),
+                "\x7f"
+                "ELF",
+                4);
+    out[4] = 2;
+    out[5] = 1;
+    out[6] = 1;
+    put16(out, 16, 2);
+    put16(out, 18, 62);
+    put32(out, 20, 1);
+    put64(out, 40, sectionTable);
+    put16(out, 58, kSectionEntry);
+    put16(out, 60, static_cast<std::uint32_t>(options.sections));
+    for (std::size_t i = 0; i < options.sections; ++i) {
+        const std::size_t entry = sectionTable + i * kSectionEntry;
+        put32(out, entry + 4, 7); // SHT_NOTE
+        put64(out, entry + 24, area + i * options.areaStep);
+        put64(out, entry + 32, options.areaBytes);
+        put64(out, entry + 48, 4);
+    }
+    if (options.largeNotes || options.versionNoteAtEnd) {
+        // Notes of 4 KiB owned by "GNU", then the version note, which ends the area.
+        constexpr std::size_t kVersionNote = 12 + 12 + 44;
+        constexpr std::size_t kFiller = 4096;
+        const std::size_t versionAt =
+            area + options.areaBytes - (options.versionNoteAtEnd ? kVersionNote : 0);
+        for (std::size_t at = area; at < versionAt;) {
+            const std::size_t size = std::min(kFiller, versionAt - at);
+            put32(out, at, 4);
+            put32(out, at + 4, static_cast<std::uint32_t>(size - 16));
+            put32(out, at + 8, 0x99);
+            std::memcpy(out.data() + at + 12, "GNU", 4);
+            at += size;
+        }
+        if (!options.versionNoteAtEnd) {
+            return out;
+        }
+        put32(out, versionAt, 9);
+        put32(out, versionAt + 4, 44);
+        put32(out, versionAt + 8, 1);
+        std::memcpy(out.data() + versionAt + 12, "LUMADESK", 9);
+        put32(out, versionAt + 24, 0xFEEF04BD);
+        put32(out, versionAt + 32, 0x10000);
+        put32(out, versionAt + 36, 32);
     }
     return out;
 }

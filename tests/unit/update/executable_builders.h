@@ -40,6 +40,20 @@ struct ElfOptions {
 // A small ELF file whose note area holds a GNU build-id note followed by a version note.
 Bytes BuildElf(const ElfOptions& options);
 
+struct NoteFloodOptions {
+    std::size_t sections = 2000; // section headers, each naming a note area
+    std::size_t areaBytes = 1 << 20;
+    // Each header names the area this many bytes further on than the header before it.
+    std::size_t areaStep = 0;
+    // Notes of 4 KiB instead of empty ones (12 bytes each).
+    bool largeNotes = false;
+    // Version 1.0.0.32 as the area's very last note, after notes of 4 KiB.
+    bool versionNoteAtEnd = false;
+};
+
+// An ELF64 file whose many section headers all name one large note area (or overlapping ones).
+Bytes BuildElfNoteFlood(const NoteFloodOptions& options);
+
 // Writes bytes to a fresh file under the test temporary folder and gives its path.
 std::string WriteTempFile(const std::string& name, const Bytes& bytes);
 

@@ -1,6 +1,7 @@
 #include "executable_builders.h"
 
 #include "update/core/byte_source.h"
+#include "update/core/elf_version_note.h"
 #include "update/core/file_version.h"
 #include "update/core/pe_version_resource.h"
 #include "update/core/version_library.h"
@@ -15,9 +16,11 @@ namespace lumadesk {
 namespace {
 
 using testing::BuildElf;
+using testing::BuildElfNoteFlood;
 using testing::BuildPe;
 using testing::Bytes;
 using testing::ElfOptions;
+using testing::NoteFloodOptions;
 using testing::PeOptions;
 using testing::WriteTempFile;
 
@@ -185,6 +188,34 @@ TEST(ElfVersionNote, ACutFileIsReadOnlyWithTheWholeNote) {
             ASSERT_EQ(LoadVersionResource(MemoryByteSource(cut)).has_value(), size >= noteEnd)
                 << size;
         }
+    }
+}
+
+// Thousands of headers naming one large note area, or overlapping ones: each area is read once
+// and the search stays within its bounds, whatever it finds.
+TEST(ElfVersionNote, ManyHeadersNamingLargeNoteAreasCostOneReadEach) {
+    struct Case {
+        const char* name;
+        NoteFloodOptions options;
+        const char* expected;
+        std::size_t areasRead;
+        std::uint64_t bytesRead;
+    };
+    constexpr std::uint64_t kMiB = 1 << 20;
+    for (const Case& test : {
+             Case{"empty notes", {}, "0.0.0.0", 1, kMiB},
+             Case{"large notes", {.largeNotes = true}, "0.0.0.0", 1, kMiB},
+             Case{"version note last", {.versionNoteAtEnd = true}, "1.0.0.32", 1, kMiB},
+             Case{"overlapping areas", {.areaStep = 4, .largeNotes = true}, "0.0.0.0", 2, 2 * kMiB},
+         }) {
+        const std::string path = WriteTempFile("flood.elf", BuildElfNoteFlood(test.options));
+        EXPECT_EQ(FileVersionText(path), test.expected) << test.name;
+        ElfNoteScan scan;
+        FindElfVersionNote(FileByteSource(path), &scan);
+        EXPECT_EQ(scan.areasRead, test.areasRead) << test.name;
+        EXPECT_EQ(scan.bytesRead, test.bytesRead) << test.name;
+        EXPECT_LE(scan.notesWalked, ElfNoteLimits::kMaxNotes) << test.name;
+        EXPECT_LE(scan.tableEntries, ElfNoteLimits::kMaxTableEntries) << test.name;
     }
 }
 
