@@ -34,11 +34,11 @@ ScanQueue::Admission ScanQueue::Enqueue(std::string stationId, std::string clien
     const auto mine = static_cast<std::size_t>(std::ranges::count_if(
         m_line, [&](const auto& waiting) { return waiting->client == client; }));
     const bool idle = !m_running && m_line.empty();
-    if (!idle && m_line.size() >= m_waiting) {
-        return {nullptr, 0, "coda delle scansioni piena, riprovare piu' tardi"};
-    }
     if (!idle && mine >= m_waitingPerClient) {
         return {nullptr, 0, "troppe scansioni in attesa per questa postazione"};
+    }
+    if (!idle && m_line.size() >= m_waiting) {
+        return {nullptr, 0, "coda delle scansioni piena, riprovare piu' tardi"};
     }
     auto ticket =
         std::make_shared<Ticket>(std::move(stationId), std::move(client), std::move(done));

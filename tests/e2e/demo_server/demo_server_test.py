@@ -20,10 +20,11 @@ DEMO = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/lumahost-demo"
 class DemoServer:
     """The real server on a free port; stopped by its own PID only."""
 
-    def __init__(self, folder, *options):
-        self.log = open(os.path.join(os.path.dirname(folder), "server.log"), "ab")
+    def __init__(self, folder, *options, env=None):
+        self.log_path = os.path.join(os.path.dirname(folder), "server.log")
+        self.log = open(self.log_path, "ab")
         self.process = subprocess.Popen([DEMO, "--port", "0", "--dir", folder, *options],
-                                        stdout=subprocess.PIPE, stderr=self.log, text=True)
+                                        stdout=subprocess.PIPE, stderr=self.log, text=True, env=env)
         ready, _, _ = select.select([self.process.stdout], [], [], 20)
         if not ready:
             self.stop()
@@ -39,9 +40,21 @@ class DemoServer:
 
     def stop(self):
         self.process.terminate()
-        self.process.wait(timeout=10)
+        code = self.process.wait(timeout=10)
         self.process.stdout.close()
         self.log.close()
+        return code
+
+    def wait_for_log(self, pattern, timeout=20):
+        """Polls the server's log until a line matches; returns the match."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with open(self.log_path, "rb") as log:
+                match = re.search(pattern, log.read())
+            if match:
+                return match
+            time.sleep(0.02)
+        raise AssertionError(f"the server never logged {pattern!r}")
 
 
 class Reply:
@@ -143,9 +156,9 @@ class ListingAndFetching(ServerTestCase):
     def test_start_up_line_names_the_folder(self):
         self.assertEqual(self.server.served, os.path.realpath(self.folder))
 
-    def test_list_gives_the_images_oldest_first_then_by_name(self):
-        self.assertEqual(self.listed(), [b"link_in.bmp", b"old.bmp", b"a.JPEG", b"page.jpg", b"icon.ico",
-                                         b"clip.Gif", b"m.wmf", b"m.EMF", b"cursor.ani", b"empty.jpg"])
+    def test_list_gives_the_images_newest_first_then_by_name(self):
+        self.assertEqual(self.listed(), [b"empty.jpg", b"cursor.ani", b"m.EMF", b"m.wmf", b"clip.Gif",
+                                         b"icon.ico", b"a.JPEG", b"page.jpg", b"old.bmp"])
 
     def test_a_line_feed_alone_ends_the_command_too(self):
         self.assertEqual(ask(self.port, b"LST:\n"), ask(self.port, b"LST:\r\n"))
@@ -154,13 +167,12 @@ class ListingAndFetching(ServerTestCase):
         self.assertStillServes()
         self.assertEqual(ask(self.port, b"PIC:empty.jpg\r\n"), b"")
         self.assertEqual(ask(self.port, b"PIC:m.EMF\r\n"), b"m.EMF")
-        self.assertEqual(ask(self.port, b"PIC:link_in.bmp\r\n"), b"old.bmp")
 
     def test_anything_but_a_listed_name_gets_an_empty_reply(self):
         for name in [b"../outside.jpg", self.outside.encode(), b"/etc/passwd", b"link_out.jpg",
                      b"passwd.jpg", b"unknown.jpg", b"notes.txt", b".hidden.jpg", b"scan.jpg.part",
                      b"sub/inner.jpg", b"./page.jpg", b"page.jpg ", b" page.jpg", b"PAGE.JPG", b"",
-                     b".", b"..", b"folder.jpg", b"page.jpg\x00.txt"]:
+                     b".", b"..", b"folder.jpg", b"page.jpg\x00.txt", b"link_in.bmp"]:
             with self.subTest(name=name):
                 reply = exchange(self.port, b"PIC:" + name + b"\r\n")
                 self.assertEqual((reply.data, reply.reset), (b"", False))
@@ -305,6 +317,432 @@ class FailingCommandScans(ServerTestCase):
                 self.assertEqual(os.listdir(self.folder), [])
 
 
+def connect_from(source, port, timeout=20):
+    """A client connection from a chosen loopback address (127.0.0.2 is another client)."""
+    connection = socket.create_connection(("127.0.0.1", port), timeout=timeout, source_address=(source, 0))
+    return connection
+
+
+def read_reply(connection):
+    data = bytearray()
+    while piece := connection.recv(65536):
+        data += piece
+    return bytes(data)
+
+
+def cli(*arguments):
+    return subprocess.run([os.path.join(os.path.dirname(DEMO), "lumadesk-cli"), *arguments],
+                          capture_output=True, timeout=60)
+
+
+class OpenedOnce(ServerTestCase):
+    """A served name is opened once, relative to the folder, without following a link and without
+    blocking, and what was opened is checked: links and FIFOs give no bytes and hold no thread."""
+
+    def prepare(self):
+        self.page = b"page bytes" * 1000
+        self.put("page.jpg", self.page)
+        self.put("outside.jpg", b"secret", folder=self.work)
+        os.symlink(os.path.join(self.work, "outside.jpg"), os.path.join(self.folder, "out.jpg"))
+        os.symlink("/dev/zero", os.path.join(self.folder, "zero.jpg"))
+        os.symlink("page.jpg", os.path.join(self.folder, "same.jpg"))
+        os.mkfifo(os.path.join(self.folder, "pipe.jpg"))
+        os.mkfifo(os.path.join(self.folder, "fed.gif"))
+        # A FIFO held open by a writer, with bytes waiting in it.
+        self.writer = os.open(os.path.join(self.folder, "fed.gif"), os.O_RDWR)
+        os.write(self.writer, b"GIF89a from a pipe")
+
+    def tearDown(self):
+        super().tearDown()
+        os.close(self.writer)
+
+    def test_links_and_fifos_are_neither_listed_nor_served_and_hold_no_thread(self):
+        self.assertEqual(self.listed(), [b"page.jpg"])
+        # Far more at once than the server has network threads.
+        names = [b"out.jpg", b"zero.jpg", b"same.jpg", b"pipe.jpg", b"fed.gif"] * 6
+        results = [None] * len(names)
+
+        def fetch(index):
+            reply = exchange(self.port, b"PIC:" + names[index] + b"\r\n", timeout=10)
+            results[index] = (reply.data, reply.reset)
+
+        threads = [threading.Thread(target=fetch, args=(i,)) for i in range(len(names))]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(30)
+        self.assertEqual(results, [(b"", False)] * len(names))
+        self.assertStillServes()
+
+
+class ShrinkingFile(ServerTestCase):
+    def prepare(self):
+        self.page = b"whole"
+        self.put("page.jpg", self.page)
+        self.size = 64 << 20
+        self.big = self.put("big.jpg", b"\x55" * self.size)
+
+    def test_a_file_that_shrinks_while_served_ends_with_a_reset(self):
+        with socket.socket() as client:
+            client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 * 1024)
+            client.settimeout(20)
+            client.connect(("127.0.0.1", self.port))
+            client.sendall(b"PIC:big.jpg\r\n")
+            received = len(client.recv(1024))  # the reply has begun
+            os.truncate(self.big, 1000)
+            reset = False
+            try:
+                while piece := client.recv(1 << 20):
+                    received += len(piece)
+            except ConnectionResetError:
+                reset = True
+        self.assertTrue(reset, "a cut file must not end like a whole one")
+        self.assertLess(received, self.size)
+        self.assertStillServes()
+
+
+class LongLists(ServerTestCase):
+    def prepare(self):
+        self.names = [f"scansione_documento_archivio_{i:05d}.jpg".encode() for i in range(700)]
+        for index, name in enumerate(self.names):
+            self.put(name.decode(), b"x", modified=1_000_000 + index)
+
+    def test_the_list_keeps_within_the_panel_line_limit_with_the_newest_first(self):
+        reply = ask(self.port, b"LST:\r\n")
+        self.assertTrue(reply.endswith(b"\r\n"))
+        self.assertLessEqual(len(reply) - 1, 16384)  # before the LF, the CR counted
+        listed = reply[:-2].split(b",")
+        newest_first = self.names[::-1]
+        self.assertEqual(listed, newest_first[:len(listed)])
+        self.assertGreater(len(reply) - 1 + len(newest_first[len(listed)]) + 1, 16384,
+                           "one more name would have fitted")
+        # The panel's own client reads it whole.
+        result = cli("--port", str(self.port), "list")
+        self.assertEqual((result.returncode, result.stdout.split(b"\n")[:-1]), (0, listed))
+
+
+class KeptGeneratedPages(ServerTestCase):
+    MARK = b"Lumahost: pagina generata, non una scansione"
+
+    def prepare(self):
+        page = b"\xff\xd8\xff\xfe" + struct.pack(">H", len(self.MARK) + 2) + self.MARK + b"\xff\xd9"
+        for index in range(100):
+            self.put(f"scan_20200101_000000_{index}.jpg", page, modified=1_000_000 + index)
+        # A real scan under the same kind of name, and a picture carrying the mark: never removed.
+        self.put("scan_20190101_000000_1.jpg", b"\xff\xd8 a real scan", modified=900_000)
+        self.put("photo.jpg", page, modified=800_000)
+
+    def test_only_the_newest_hundred_drawn_pages_are_kept(self):
+        reply = ask(self.port, b"SCN:idpostaz_\r\n")
+        self.assertTrue(reply.startswith(b"Scansione completata: "), reply)
+        made = reply[len(b"Scansione completata: "):-2].decode()
+        files = set(os.listdir(self.folder))
+        self.assertEqual(len(files), 102)
+        self.assertNotIn("scan_20200101_000000_0.jpg", files)
+        self.assertTrue({made, "scan_20200101_000000_1.jpg", "scan_20190101_000000_1.jpg",
+                         "photo.jpg"} <= files)
+        self.assertEqual(self.listed()[0], made.encode())
+
+
+class IdleFloods(ServerTestCase):
+    options = ("--idle-timeout", "60")
+
+    def prepare(self):
+        self.page = os.urandom(100_000)
+        self.put("page.jpg", self.page)
+
+    def test_idle_connections_of_one_client_do_not_keep_other_clients_out(self):
+        stop = threading.Event()
+        flood = []
+
+        def keep_flooding():
+            # 300 idle connections from another client; each one the server drops is opened again.
+            while not stop.is_set():
+                for index, connection in enumerate(flood):
+                    readable, _, _ = select.select([connection], [], [], 0)
+                    if readable:
+                        connection.close()
+                        flood[index] = connect_from("127.0.0.2", self.port)
+                time.sleep(0.01)
+
+        for _ in range(300):
+            flood.append(connect_from("127.0.0.2", self.port))
+        flooder = threading.Thread(target=keep_flooding)
+        flooder.start()
+        try:
+            served = 0
+            for _ in range(15):
+                with connect_from("127.0.0.1", self.port, timeout=10) as client:
+                    client.sendall(b"PIC:page.jpg\r\n")
+                    try:
+                        served += read_reply(client) == self.page
+                    except socket.timeout:
+                        pass
+            self.assertEqual(served, 15)
+        finally:
+            stop.set()
+            flooder.join()
+            for connection in flood:
+                connection.close()
+
+
+class ScanLine(ServerTestCase):
+    options = ("--scan-command", "sleep 1.5; printf GIF89a", "--scan-extension", "gif", "--scan-queue", "2")
+
+    def test_a_full_line_answers_at_once_and_one_client_holds_half_of_it(self):
+        waiting = []
+        for source, station, ahead in [("127.0.0.1", b"a", 0), ("127.0.0.1", b"b", 1), ("127.0.0.2", b"c", 2)]:
+            client = connect_from(source, self.port)
+            client.sendall(b"SCN:" + station + b"\r\n")
+            self.server.wait_for_log(rb"SCN:" + station + rb" queued, %d ahead" % ahead)
+            waiting.append(client)
+        refusals = [("127.0.0.1", b"Errore di scansione: troppe scansioni in attesa per questa postazione\r\n"),
+                    ("127.0.0.3", b"Errore di scansione: coda delle scansioni piena, riprovare piu' tardi\r\n")]
+        for source, expected in refusals:
+            with self.subTest(source=source):
+                # Well before the first scan could end, let alone the line.
+                with connect_from(source, self.port, timeout=1.0) as client:
+                    client.sendall(b"SCN:late\r\n")
+                    self.assertEqual(read_reply(client), expected)
+        names = []
+        for client in waiting:
+            with client:
+                reply = read_reply(client)
+            self.assertRegex(reply, rb"^Scansione completata: scan_\d{8}_\d{6}_\d+\.gif\r\n$")
+            names.append(reply)
+        self.assertEqual(len(set(names)), 3)
+
+
+class SaneTestDevice:
+    """SANE's virtual test device, enabled through a private configuration folder: nothing of
+    the machine's own SANE set-up is read or changed."""
+
+    SMALL = ("--scanner-option", "test-picture=Color pattern", "--scanner-option", "br-x=20",
+             "--scanner-option", "br-y=30")
+    # About a second a page at 100 dpi: long enough to queue, leave and stop during a scan.
+    SLOW = ("--resolution", "100", "--scanner-option", "read-delay=yes",
+            "--scanner-option", "read-delay-duration=200000")
+
+    def __init__(self, work):
+        self.config = os.path.join(work, "sane.d")
+        os.makedirs(self.config)
+        with open(os.path.join(self.config, "dll.conf"), "w") as conf:
+            conf.write("test\n")
+        self.env = dict(os.environ, SANE_CONFIG_DIR=self.config, LANG="C", LC_ALL="C")
+
+    def scanimage(self, arguments, output):
+        subprocess.run(["scanimage", "-d", "test:0", "--format=pnm", "-o", output, *arguments],
+                       env=self.env, check=True, capture_output=True, timeout=60)
+
+
+def read_pnm(path):
+    """(kind, width, height, samples) of a binary PNM from scanimage or djpeg."""
+    with open(path, "rb") as pnm:
+        data = pnm.read()
+    fields, at = [], 0
+    while len(fields) < (3 if data[:2] == b"P4" else 4):
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    return fields[0], int(fields[1]), int(fields[2]), data[at + 1:]
+
+
+def jpeg_components(data):
+    at = 2
+    while at + 4 <= len(data) and data[at] == 0xFF:
+        marker, length = data[at + 1], struct.unpack(">H", data[at + 2:at + 4])[0]
+        if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
+            return data[at + 9]
+        at += 2 + length
+    return None
+
+
+class SaneScans(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="lumahost-demo-sane-")
+        self.folder = os.path.join(self.work, "served")
+        os.makedirs(self.folder)
+        self.device = SaneTestDevice(self.work)
+        self.servers = []
+
+    def tearDown(self):
+        for server in self.servers:
+            if server.process.poll() is None:
+                server.stop()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def start(self, *options):
+        server = DemoServer(self.folder, *options, env=self.device.env)
+        self.servers.append(server)
+        return server
+
+    def scan(self, server, station=b"idpostaz_"):
+        reply = ask(server.port, b"SCN:" + station + b"\r\n")
+        match = re.fullmatch(rb"Scansione completata: (scan_\d{8}_\d{6}_\d+\.jpg)\r\n", reply)
+        self.assertIsNotNone(match, reply)
+        return match.group(1)
+
+    def test_a_scan_stores_the_page_the_device_delivers_at_its_resolution_and_mode(self):
+        # Tiny reads make SANE hand over lines in odd pieces, which must be put together again.
+        pieces = ("--scanner-option", "read-limit=yes", "--scanner-option", "read-limit-size=777")
+        for resolution, mode, components in [("50", "Color", 3), ("100", "Gray", 1), ("100", "Lineart", 1)]:
+            with self.subTest(resolution=resolution, mode=mode):
+                server = self.start("--scanner", "test:0", "--resolution", resolution, "--mode", mode,
+                                    *SaneTestDevice.SMALL, "--scanner-option", "test-picture=Grid", *pieces)
+                name = self.scan(server)
+                server.stop()
+                stored = os.path.join(self.folder, name.decode())
+                with open(stored, "rb") as page:
+                    data = page.read()
+                # 20 x 30 mm at the resolution, as the device's own front end gets it.
+                reference = os.path.join(self.work, "reference.pnm")
+                arguments = ["--resolution", resolution, "--test-picture", "Grid", "-x", "20", "-y", "30"]
+                arguments += {"Color": ["--mode", "Color"], "Gray": ["--mode", "Gray"],
+                              "Lineart": ["--mode", "Gray", "--depth", "1"]}[mode]
+                self.device.scanimage(arguments, reference)
+                kind, width, height, samples = read_pnm(reference)
+                self.assertEqual(jpeg_size(data), (width, height))
+                self.assertAlmostEqual(width, 20 / 25.4 * int(resolution), delta=1)
+                self.assertEqual(jpeg_components(data), components)
+                if kind != b"P4":
+                    decoded = os.path.join(self.work, "decoded.pnm")
+                    subprocess.run(["djpeg", "-pnm", "-outfile", decoded, stored], check=True)
+                    _, _, _, ours = read_pnm(decoded)
+                    self.assertEqual(len(ours), len(samples))
+                    difference = sum(abs(a - b) for a, b in zip(ours, samples)) / len(samples)
+                    self.assertLess(difference, 6, "the stored page is not the scanned one")
+                os.remove(stored)
+
+    def test_device_errors_give_sane_s_own_text_and_the_server_goes_on(self):
+        self.put_page()
+        cases = [
+            # A backend nobody has: SANE's dll layer answers one of these two.
+            (("--scanner", "nosuch:0"),
+             "impossibile aprire lo scanner nosuch:0: (Operation not supported|Invalid argument)"),
+            (("--scanner", "test:7"), "impossibile aprire lo scanner test:7: Invalid argument"),
+            (("--scanner", "test:0", "--scanner-option", "read-return-value=SANE_STATUS_JAMMED"),
+             "scansione interrotta dallo scanner test:0: Document feeder jammed"),
+            (("--scanner", "test:0", "--scanner-option", "read-return-value=SANE_STATUS_NO_DOCS"),
+             "scansione interrotta dallo scanner test:0: Document feeder out of documents"),
+            (("--scanner", "test:0", "--scanner-option", "read-return-value=SANE_STATUS_COVER_OPEN"),
+             "scansione interrotta dallo scanner test:0: Scanner cover is open"),
+            (("--scanner", "test:0", "--scanner-option", "read-return-value=SANE_STATUS_DEVICE_BUSY"),
+             "scansione interrotta dallo scanner test:0: Device busy"),
+            (("--scanner", "test:0", "--source", "Cassetto 3"),
+             "lo scanner test:0 non accetta source=Cassetto 3: Invalid argument"),
+        ]
+        for options, text in cases:
+            with self.subTest(options=options):
+                server = self.start(*options, *SaneTestDevice.SMALL, "--resolution", "50")
+                line = ask(server.port, b"SCN:idpostaz_\r\n")
+                self.assertRegex(line.decode(), "^Errore di scansione: " + text + "\r\n$")
+                # Lists and fetches go on, and the device was released: the next scan meets the
+                # same fault, not a device still held.
+                self.assertEqual(ask(server.port, b"LST:\r\n"), b"page.jpg\r\n")
+                self.assertEqual(ask(server.port, b"PIC:page.jpg\r\n"), b"served meanwhile")
+                self.assertRegex(ask(server.port, b"SCN:idpostaz_\r\n").decode(),
+                                 "^Errore di scansione: " + text + "\r\n$")
+                self.assertEqual(os.listdir(self.folder), ["page.jpg"])
+                server.stop()
+
+    def put_page(self):
+        with open(os.path.join(self.folder, "page.jpg"), "wb") as page:
+            page.write(b"served meanwhile")
+
+    def comment_of(self, name):
+        with open(os.path.join(self.folder, name.decode()), "rb") as page:
+            data = page.read(4096)
+        at = data.index(b"\xff\xfe")
+        length = struct.unpack(">H", data[at + 2:at + 4])[0]
+        return data[at + 4:at + 2 + length]
+
+    def test_two_clients_scanning_at_once_get_two_pages_in_order(self):
+        server = self.start("--scanner", "test:0", *SaneTestDevice.SLOW)
+        first = socket.create_connection(("127.0.0.1", server.port), timeout=30)
+        first.sendall(b"SCN:prima\r\n")
+        server.wait_for_log(rb"SCN:prima queued, 0 ahead")
+        second = socket.create_connection(("127.0.0.1", server.port), timeout=30)
+        second.sendall(b"SCN:seconda\r\n")
+        server.wait_for_log(rb"SCN:seconda queued, 1 ahead")
+        with first, second:
+            replies = [read_reply(first), read_reply(second)]
+        names = [re.fullmatch(rb"Scansione completata: (\S+)\r\n", reply).group(1) for reply in replies]
+        self.assertNotEqual(names[0], names[1])
+        self.assertEqual([self.comment_of(name) for name in names],
+                         [b"Lumahost: postazione prima", b"Lumahost: postazione seconda"])
+        self.assertEqual(self.listed(server), names[::-1])
+
+    def listed(self, server):
+        return ask(server.port, b"LST:\r\n")[:-2].split(b",")
+
+    def test_a_client_that_leaves_before_its_scan_loses_its_place(self):
+        server = self.start("--scanner", "test:0", *SaneTestDevice.SLOW)
+        first = socket.create_connection(("127.0.0.1", server.port), timeout=30)
+        first.sendall(b"SCN:prima\r\n")
+        server.wait_for_log(rb"SCN:prima queued, 0 ahead")
+        with socket.create_connection(("127.0.0.1", server.port)) as leaving:
+            leaving.sendall(b"SCN:partita\r\n")
+            server.wait_for_log(rb"SCN:partita queued, 1 ahead")
+        server.wait_for_log(rb"SCN:partita withdrawn")
+        third = socket.create_connection(("127.0.0.1", server.port), timeout=30)
+        third.sendall(b"SCN:terza\r\n")
+        server.wait_for_log(rb"SCN:terza queued, 1 ahead")
+        with first, third:
+            names = [read_reply(client)[len(b"Scansione completata: "):-2] for client in (first, third)]
+        self.assertEqual([self.comment_of(name) for name in names],
+                         [b"Lumahost: postazione prima", b"Lumahost: postazione terza"])
+        self.assertEqual(len(os.listdir(self.folder)), 2)
+
+    def test_a_running_scan_whose_client_leaves_is_cancelled_and_leaves_nothing(self):
+        server = self.start("--scanner", "test:0", *SaneTestDevice.SLOW)
+        with socket.create_connection(("127.0.0.1", server.port)) as leaving:
+            leaving.sendall(b"SCN:partita\r\n")
+            server.wait_for_log(rb"SCN:partita queued, 0 ahead")
+            time.sleep(0.2)  # the scan is under way
+        server.wait_for_log(rb"SCN:partita withdrawn")
+        # The device is free again for the next client, and only its page is stored.
+        name = self.scan(server, b"dopo")
+        self.assertEqual(os.listdir(self.folder), [name.decode()])
+
+    def test_stopping_the_server_mid_scan_cancels_it_and_leaves_no_file(self):
+        server = self.start("--scanner", "test:0", *SaneTestDevice.SLOW)
+        client = socket.create_connection(("127.0.0.1", server.port), timeout=30)
+        client.sendall(b"SCN:idpostaz_\r\n")
+        server.wait_for_log(rb"SCN:idpostaz_ queued, 0 ahead")
+        time.sleep(0.2)
+        self.assertEqual(server.stop(), 0)
+        with client:
+            self.assertEqual(read_reply(client), b"")
+        self.assertEqual(os.listdir(self.folder), [])
+
+    def test_lumadesk_cli_scans_lists_and_fetches_against_it(self):
+        server = self.start("--scanner", "test:0", "--resolution", "75", *SaneTestDevice.SMALL)
+        port = str(server.port)
+        scanned = cli("--port", port, "--id", "postazione7", "scan")
+        self.assertEqual(scanned.returncode, 0, scanned.stderr)
+        name = re.fullmatch(rb"Scansione completata: (\S+)\n", scanned.stdout).group(1)
+        listed = cli("--port", port, "list")
+        self.assertEqual((listed.returncode, listed.stdout), (0, name + b"\n"))
+        fetched_folder = os.path.join(self.work, "fetched")
+        os.makedirs(fetched_folder)
+        fetched = cli("--port", port, "--dir", fetched_folder, "fetch", name.decode())
+        self.assertEqual(fetched.returncode, 0, fetched.stderr)
+        with open(fetched.stdout.decode().strip(), "rb") as copy, \
+                open(os.path.join(self.folder, name.decode()), "rb") as original:
+            data = copy.read()
+            self.assertEqual(data, original.read())
+        width, height = jpeg_size(data)
+        self.assertAlmostEqual(width, 20 / 25.4 * 75, delta=1)
+        self.assertAlmostEqual(height, 30 / 25.4 * 75, delta=1)
+
+
 class CommandLine(unittest.TestCase):
     def test_usage_and_start_up_failures(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -314,6 +752,10 @@ class CommandLine(unittest.TestCase):
                      (["--dir"], 2, b"usage: lumahost-demo"),
                      (["--scan-extension", "txt"], 2, b"usage: lumahost-demo"),
                      (["--idle-timeout", "0"], 2, b"usage: lumahost-demo"),
+                     (["--mode", "Colour"], 2, b"usage: lumahost-demo"),
+                     (["--scanner-option", "br-x"], 2, b"usage: lumahost-demo"),
+                     (["--quality", "101"], 2, b"usage: lumahost-demo"),
+                     (["--scanner", "test:0", "--scan-command", "true"], 2, b"usage: lumahost-demo"),
                      (["stray"], 2, b"usage: lumahost-demo"),
                      (["--port", "0", "--dir", os.path.join(folder, "missing")], 1, b"lumahost-demo: "),
                      (["--port", "0", "--listen", "not-an-address"], 1, b"lumahost-demo: ")]
