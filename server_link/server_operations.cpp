@@ -3,6 +3,7 @@
 #include "server_link/local_image_path.h"
 #include "server_link/part_file.h"
 #include "server_link/port_text.h"
+#include "server_link/wire_text.h"
 
 namespace lumadesk {
 
@@ -17,7 +18,7 @@ void OpenServerConnection(TcpClient& client, const ServerSettings& settings) {
 
 std::string RequestScan(TcpClient& client, const ServerSettings& settings) {
     OpenServerConnection(client, settings);
-    client.SendLine("SCN:" + settings.workstationId);
+    client.SendLine("SCN:" + EncodeWireText(settings.workstationId));
     std::string reply = client.ReceiveLine();
     client.CloseClient();
     return reply;

@@ -11,7 +11,8 @@
 
 namespace lumadesk {
 
-// The connection fields of the main window as they stand when an operation starts.
+// The connection fields of the main window as they stand when an operation starts, as UTF-8
+// text; the workstation id goes on the wire in Windows-1252 (see wire_text.h).
 struct ServerSettings {
     std::string host = "127.0.0.1";
     std::string portText = "8090";
@@ -24,7 +25,8 @@ inline constexpr std::string_view kNoSelectionMessage =
 // Closes a connection an earlier failure left open, sets host and port, and connects.
 void OpenServerConnection(TcpClient& client, const ServerSettings& settings);
 
-// Asks the server to scan a new document for the workstation; returns its reply line.
+// Asks the server to scan a new document for the workstation; returns its reply line in wire
+// bytes. List entries stay in wire bytes too, and a fetch sends its entry back exactly so.
 std::string RequestScan(TcpClient& client, const ServerSettings& settings);
 
 // Refills list with the server's image list. A failure before the request is sent leaves the

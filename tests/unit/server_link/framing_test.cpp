@@ -1,6 +1,7 @@
-// Pure rules of the exchange: line framing, the image list split and the port text.
+// Pure rules of the exchange: line framing, the image list split, the port text and local names.
 #include "base/failure.h"
 #include "server_link/image_list.h"
+#include "server_link/installed_names.h"
 #include "server_link/line_buffer.h"
 #include "server_link/local_image_path.h"
 #include "server_link/port_text.h"
@@ -148,8 +149,16 @@ TEST(LocalImagePath, BareFileNameAfterTheLastSeparator) {
 }
 
 TEST(LocalImagePath, EntriesWithoutAUsableNameAreRefused) {
-    for (const std::string entry : {"", ".", "..", "dir/", "a/..", "c:", "x\\.", "lumadesk",
-                                    "bin/lumadesk", "zadeduzezuvar.exe", "ZADEDUZEZUVAR.EXE"}) {
+    using namespace std::string_literals;
+    for (const std::string& entry :
+         {""s, "."s, ".."s, "dir/"s, "a/.."s, "c:"s, "x\\."s,
+          // Control characters: a zero byte would cut the name short at the file calls.
+          "lumadesk\0.jpg"s, "scan\x1b]0;x\a.jpg"s, "a\tb.jpg"s, "a\rb.jpg"s, "x\x7f.gif"s, "\x01"s,
+          // What the installation puts beside the panel, in any letter case, and what Qt
+          // and the update check read from there.
+          "lumadesk"s, "bin/lumadesk"s, "LumaDesk-CLI"s, "lumahost-demo"s,
+          "register-desktop-entry.sh"s, "README.md"s, "license.md"s, "samples"s, "share"s,
+          "qt.conf"s, "QT.CONF"s, "zadeduzezuvar.exe"s, "ZADEDUZEZUVAR.EXE"s}) {
         try {
             LocalImagePath("/opt/lumadesk", entry);
             ADD_FAILURE() << "accepted: '" << entry << "'";
@@ -158,6 +167,37 @@ TEST(LocalImagePath, EntriesWithoutAUsableNameAreRefused) {
                       std::string::npos);
         }
     }
+}
+
+TEST(LocalImagePath, EveryInstalledNameIsProtected) {
+    ASSERT_FALSE(InstalledNames().empty());
+    for (const std::string_view name : InstalledNames()) {
+        EXPECT_FALSE(IsUsableLocalName(name)) << name;
+    }
+    // Names next to protected ones stay usable.
+    for (const std::string_view name : {"lumadesk.jpg", "qt.conf.bmp", "readme.md.gif", "x.part"}) {
+        EXPECT_TRUE(IsUsableLocalName(name)) << name;
+    }
+}
+
+TEST(LocalImagePath, RefusalShowsTheEntryWithItsControlCharactersVisible) {
+    using namespace std::string_literals;
+    try {
+        LocalImagePath("/opt/lumadesk", "dir/lumadesk\0\x1b[2J\xe8.jpg"s);
+        ADD_FAILURE() << "accepted";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "\"dir/lumadesk\\x00\\x1B[2J\u00e8.jpg\" non è un nome di file valido: "
+                  "impossibile salvare l'immagine.");
+    }
+}
+
+TEST(LocalImagePath, StoredUnderTheNameAsTextOnThisSystem) {
+    // Windows-1252 on the wire, UTF-8 in file names; the undefined bytes as their C1 controls.
+    EXPECT_EQ(LocalImagePath("/opt/lumadesk", "c:\\caff\xe8\x80.jpg"),
+              std::filesystem::path("/opt/lumadesk/caff\u00e8\u20ac.jpg"));
+    EXPECT_EQ(LocalImagePath("/opt/lumadesk", "\x81.jpg"),
+              std::filesystem::path("/opt/lumadesk/\u0081.jpg"));
 }
 
 } // namespace
