@@ -14,6 +14,9 @@ constexpr std::size_t kBlockHeaderSize = 6;
 // The fixed information is 52 bytes: the eleven fields and the two file-date fields.
 constexpr std::uint16_t kFixedInfoSize = 52;
 constexpr std::u16string_view kRootKey = u"VS_VERSION_INFO";
+// The root block's length is a 16-bit field, so nothing past this belongs to it: a resource
+// that claims more (up to the whole file) is read only this far.
+constexpr std::uint64_t kMaxVersionResource = 0xFFFF;
 
 void appendU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
     out.push_back(static_cast<std::uint8_t>(value));
@@ -43,7 +46,7 @@ std::optional<std::vector<std::uint8_t>> loadFrom(const std::filesystem::path& p
 
 std::optional<std::vector<std::uint8_t>> LoadVersionResource(const ByteSource& file) {
     if (const auto range = FindPeVersionResource(file); range && range->size > 0) {
-        std::vector<std::uint8_t> bytes(range->size);
+        std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(range->size, kMaxVersionResource));
         if (file.read(range->offset, bytes)) {
             return bytes;
         }

@@ -173,6 +173,7 @@ Bytes BuildPe(const PeOptions& options) {
     }
     if (options.withVersionResource) {
         types.push_back({16, versionInfo(options)});
+        types.back().data.resize(types.back().data.size() + options.versionResourceTail);
     }
     const Bytes rsrc = resourceSection(types, options.withNamedType, kRsrcRva);
 

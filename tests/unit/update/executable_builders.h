@@ -22,6 +22,8 @@ struct PeOptions {
     bool withOtherResourceFirst = true;
     // Puts a named entry before the numbered ones at the top of the resource tree.
     bool withNamedType = false;
+    // Bytes after the version block that the version resource claims as its own.
+    std::size_t versionResourceTail = 0;
 };
 
 // A small Windows executable: headers, a ".text" section and a ".rsrc" section whose version

@@ -116,6 +116,13 @@ TEST(FileVersion, ACutFileIsReadOnlyWithTheWholeResource) {
     EXPECT_EQ(versionOf(Bytes(pe.begin(), pe.begin() + 0x480)), "0.0.0.0");
 }
 
+// A resource of 1 MiB: only what its root block can span is read.
+TEST(FileVersion, AVersionResourceIsReadNoFurtherThanItsRootBlockCanReach) {
+    const std::string path = WriteTempFile("tail.exe", BuildPe({.versionResourceTail = 1 << 20}));
+    EXPECT_EQ(FileVersionText(path), "1.0.0.32");
+    EXPECT_EQ(GetFileVersionInfoSize(path), 0xFFFFu);
+}
+
 TEST(FileVersion, OnlyTheRootBlockIsKnown) {
     const auto resource = LoadVersionResource(MemoryByteSource(BuildPe({})));
     ASSERT_TRUE(resource);
