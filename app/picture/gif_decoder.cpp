@@ -1,6 +1,7 @@
 // GIF images through giflib: the first frame on the logical screen, with its own
 // transparent colour.
 #include "app/picture/decoders.h"
+#include "app/picture/gif_lzw.h"
 #include "app/picture/picture_limits.h"
 #include "app/picture/raster_graphic.h"
 #include "base/failure.h"
@@ -114,7 +115,43 @@ void SkipExtension(GifFileType* gif, int* transparentIndex) {
     }
 }
 
-QImage DecodeFirstFrame(GifFileType* gif, int* transparentIndex) {
+// Copies a frame row, in the order rows are stored, onto the screen.
+void PlaceRow(QImage& image, const GifImageDesc& frame, int y, const GifPixelType* row) {
+    if (y >= image.height() || frame.Left >= image.width()) {
+        return;
+    }
+    const int copied = std::min(frame.Width, image.width() - frame.Left);
+    std::memcpy(image.scanLine(y) + frame.Left, row, static_cast<std::size_t>(copied));
+}
+
+// The frame's rows by giflib; when giflib gives up, all of them again by the decoder that
+// also takes a code table filled without a clear code, from the frame's own data.
+// giflib's message stands when neither reads the data.
+void ReadFrame(GifFileType* gif, const MemoryReader& reader, qsizetype dataStart, bool giflibReads,
+               QImage& image) {
+    const GifImageDesc& frame = gif->Image;
+    const std::vector<int> order = RowOrder(frame.Height, frame.Interlace);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width) + 1);
+    for (const int row : order) {
+        if (!giflibReads || DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) {
+            const std::size_t width = static_cast<std::size_t>(frame.Width);
+            std::vector<GifPixelType> pixels(width * order.size());
+            const auto* data = reinterpret_cast<const unsigned char*>(reader.bytes->constData());
+            if (!DecodeGifLzw(data + dataStart,
+                              static_cast<std::size_t>(reader.bytes->size() - dataStart),
+                              pixels.size(), pixels.data())) {
+                throw CorruptData();
+            }
+            for (std::size_t stored = 0; stored < order.size(); ++stored) {
+                PlaceRow(image, frame, frame.Top + order[stored], pixels.data() + stored * width);
+            }
+            return;
+        }
+        PlaceRow(image, frame, frame.Top + row, line.data());
+    }
+}
+
+QImage DecodeFirstFrame(GifFileType* gif, const MemoryReader& reader, int* transparentIndex) {
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &record) == GIF_ERROR) {
@@ -124,18 +161,26 @@ QImage DecodeFirstFrame(GifFileType* gif, int* transparentIndex) {
             SkipExtension(gif, transparentIndex);
             continue;
         }
-        if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) == GIF_ERROR) {
+        if (record != IMAGE_DESC_RECORD_TYPE) {
             throw CorruptData();
         }
+        // giflib reads the descriptor, then the minimum code size byte, and refuses sizes
+        // above 8 only then: such a frame is read by the other decoder alone.
+        const bool giflibReads = DGifGetImageDesc(gif) != GIF_ERROR;
+        const qsizetype dataStart = reader.at - 1;
         const GifImageDesc& frame = gif->Image;
+        if (!giflibReads && (frame.Width <= 0 || frame.Height <= 0)) {
+            throw CorruptData();
+        }
         int width = gif->SWidth;
         int height = gif->SHeight;
         if (width == 0 || height == 0) {
             width = frame.Left + frame.Width;
             height = frame.Top + frame.Height;
         }
-        if (!FitsPixelBufferLimit(width, height, 4) ||
-            !FitsPixelBufferLimit(frame.Width, frame.Height, 4)) {
+        // The screen as a palette image, the frame's pixels, and the first drawing.
+        if (!TakePixelBuffer(width, height, 1) || !TakePixelBuffer(frame.Width, frame.Height, 1) ||
+            !TakePictureDrawing(width, height)) {
             throw InvalidGif();
         }
         const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
@@ -147,19 +192,7 @@ QImage DecodeFirstFrame(GifFileType* gif, int* transparentIndex) {
         const int background =
             *transparentIndex != kNoTransparency ? *transparentIndex : gif->SBackGroundColor;
         image.fill(static_cast<uint>(std::clamp(background, 0, 255)));
-        std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width) + 1);
-        for (const int row : RowOrder(frame.Height, frame.Interlace)) {
-            if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) {
-                throw CorruptData();
-            }
-            const int y = frame.Top + row;
-            if (y >= height || frame.Left >= width) {
-                continue;
-            }
-            const int copied = std::min(frame.Width, width - frame.Left);
-            std::memcpy(image.scanLine(y) + frame.Left, line.data(),
-                        static_cast<std::size_t>(copied));
-        }
+        ReadFrame(gif, reader, dataStart, giflibReads, image);
         return image;
     }
 }
@@ -176,13 +209,13 @@ GraphicPtr DecodeGif(const QByteArray& bytes) {
         throw CorruptData();
     }
     int transparentIndex = kNoTransparency;
-    QImage frame = DecodeFirstFrame(handle.get(), &transparentIndex);
+    QImage frame = DecodeFirstFrame(handle.get(), reader, &transparentIndex);
     if (transparentIndex == kNoTransparency) {
         return std::make_shared<RasterGraphic>(std::move(frame));
     }
     return std::make_shared<RasterGraphic>(
-        std::move(frame), [transparentIndex](const QImage& opaque) {
-            QImage transparent = opaque;
+        std::move(frame), [transparentIndex](const QImage& opaquePart) {
+            QImage transparent = opaquePart;
             transparent.setColor(transparentIndex, qRgba(0, 0, 0, 0));
             return transparent;
         });

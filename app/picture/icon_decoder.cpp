@@ -3,12 +3,14 @@
 #include "app/picture/raster_graphic.h"
 #include "base/failure.h"
 
+#include "app/picture/byte_reader.h"
 #include "app/picture/picture_limits.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QtEndian>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace lumadesk {
@@ -48,39 +50,114 @@ bool HasIconDirectory(const QByteArray& bytes, bool allowCursor) {
            bytes.size() >= kIconDirectorySize + qsizetype{count} * kIconEntrySize;
 }
 
+// One image of the directory as its entry and the image's own header state it.
+struct IconEntry {
+    int index = 0;
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;
+    qsizetype offset = 0;
+    qsizetype size = 0;
+};
+
+// Size and depth from the image's own header (a PNG's IHDR or a DIB's info header), which
+// the directory's one-byte fields only round; nothing when neither is there.
+std::optional<IconEntry> ReadEntry(const QByteArray& bytes, int index) {
+    const ByteReader file(bytes);
+    const qsizetype at = kIconDirectorySize + qsizetype{index} * kIconEntrySize;
+    const auto size = file.u32(at + 8);
+    const auto offset = file.u32(at + 12);
+    if (!size || !offset || *offset >= static_cast<quint64>(bytes.size())) {
+        return std::nullopt;
+    }
+    IconEntry entry;
+    entry.index = index;
+    entry.offset = *offset;
+    entry.size = std::min<qsizetype>(*size, bytes.size() - entry.offset);
+    const ByteReader image = file.slice(entry.offset, entry.size);
+    static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+    if (image.bytes(0, 8) == kPngSignature) {
+        const auto width = image.read<quint32>(16);
+        const auto height = image.read<quint32>(20);
+        if (!width || !height) {
+            return std::nullopt;
+        }
+        // Big-endian in a PNG.
+        entry.width = static_cast<int>(std::min<quint32>(qFromBigEndian(*width), 1u << 30));
+        entry.height = static_cast<int>(std::min<quint32>(qFromBigEndian(*height), 1u << 30));
+        entry.bitCount = 32;
+        return entry;
+    }
+    const auto width = image.i32(4);
+    const auto height = image.i32(8);
+    const auto bitCount = image.u16(14);
+    if (!width || !height || !bitCount || *width <= 0 || *height <= 0) {
+        return std::nullopt;
+    }
+    entry.width = *width;
+    entry.height = *height / 2; // the colour rows, then the mask rows
+    entry.bitCount = *bitCount;
+    return entry;
+}
+
+// The image a desktop would show: nearest to its preferred size, then the deepest.
+std::optional<IconEntry> BestEntry(const QByteArray& bytes) {
+    const int count = qFromLittleEndian<quint16>(bytes.constData() + 4);
+    std::optional<IconEntry> best;
+    const auto distance = [](const IconEntry& entry) {
+        return std::abs(qint64{entry.width} - kPreferredIconSize) +
+               std::abs(qint64{entry.height} - kPreferredIconSize);
+    };
+    for (int i = 0; i < count; ++i) {
+        const std::optional<IconEntry> entry = ReadEntry(bytes, i);
+        if (entry && (!best || distance(*entry) < distance(*best) ||
+                      (distance(*entry) == distance(*best) && entry->bitCount > best->bitCount))) {
+            best = entry;
+        }
+    }
+    return best;
+}
+
+// An icon file holding only the chosen image, for Qt's reader.
+QByteArray SingleImageIcon(const QByteArray& bytes, const IconEntry& entry, quint16 type) {
+    QByteArray icon(kIconDirectorySize + kIconEntrySize, '\0');
+    auto* data = reinterpret_cast<uchar*>(icon.data());
+    qToLittleEndian<quint16>(type, data + 2);
+    qToLittleEndian<quint16>(1, data + 4);
+    // The directory entry as it was, pointing at the image right behind it.
+    std::memcpy(data + kIconDirectorySize,
+                bytes.constData() + kIconDirectorySize + qsizetype{entry.index} * kIconEntrySize,
+                kIconEntrySize);
+    qToLittleEndian<quint32>(static_cast<quint32>(entry.size), data + kIconDirectorySize + 8);
+    qToLittleEndian<quint32>(kIconDirectorySize + kIconEntrySize, data + kIconDirectorySize + 12);
+    icon.append(bytes.constData() + entry.offset, entry.size);
+    return icon;
+}
+
 GraphicPtr DecodeIconDirectory(const QByteArray& bytes, bool allowCursor) {
     if (!HasIconDirectory(bytes, allowCursor)) {
         throw InvalidIcon();
     }
+    // Chosen from the headers, so only one image is ever decoded however many the
+    // directory lists.
+    const std::optional<IconEntry> entry = BestEntry(bytes);
+    // Qt's reading and the premultiplied form, then the first drawing.
+    if (!entry || !TakePixelBuffer(entry->width, entry->height, 4) ||
+        !TakePixelBuffer(entry->width, entry->height, 4) ||
+        !TakePictureDrawing(entry->width, entry->height)) {
+        throw InvalidIcon();
+    }
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(SingleImageIcon(bytes, *entry, Word(bytes, 2)));
     buffer.open(QIODevice::ReadOnly);
     ConfigurePictureLimits();
     QImageReader reader(&buffer, "ico");
-    std::optional<QImage> best;
-    const int count = std::max(reader.imageCount(), 1);
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && !reader.jumpToImage(i)) {
-            break;
-        }
-        QImage image = reader.read();
-        if (image.isNull()) {
-            continue;
-        }
-        const auto distance = [](const QImage& candidate) {
-            return std::abs(candidate.width() - kPreferredIconSize) +
-                   std::abs(candidate.height() - kPreferredIconSize);
-        };
-        if (!best || distance(image) < distance(*best) ||
-            (distance(image) == distance(*best) && image.depth() > best->depth())) {
-            best = std::move(image);
-        }
-    }
-    if (!best) {
+    const QImage image = reader.read();
+    if (image.isNull()) {
         throw InvalidIcon();
     }
     return std::make_shared<RasterGraphic>(
-        best->convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 // The first "icon" chunk of the RIFF ACON file, found by walking the chunks within the
@@ -100,7 +177,8 @@ std::optional<QByteArray> FirstAnimationFrame(const QByteArray& bytes) {
             continue;
         }
         if (id == "icon") {
-            return bytes.mid(at + 8, available);
+            // A view on the file's bytes, which outlive the decode.
+            return QByteArray::fromRawData(bytes.constData() + at + 8, available);
         }
         at += 8 + available + (available & 1);
     }

@@ -47,24 +47,37 @@ void ApplyDecodeSettings(jpeg_decompress_struct* cinfo, bool quantize) {
         // libjpeg gives CMYK only; it is turned into RGB below the way djpeg does.
         cinfo->out_color_space = JCS_CMYK;
     } else {
-        // B, G, R and a filler of 0xFF: the layout of QImage::Format_RGB32.
-        cinfo->out_color_space = JCS_EXT_BGRX;
+        // R, G, B: libjpeg's own output and the layout of QImage::Format_RGB888.
+        cinfo->out_color_space = JCS_RGB;
     }
+}
+
+long long CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+    long long bytes = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& component = cinfo.comp_info[i];
+        const auto roundUp = [](long long value, long long step) {
+            return step > 0 ? (value + step - 1) / step * step : value;
+        };
+        bytes += roundUp(component.width_in_blocks, component.h_samp_factor) *
+                 roundUp(component.height_in_blocks, component.v_samp_factor) *
+                 static_cast<long long>(sizeof(JBLOCK));
+    }
+    return bytes;
 }
 
 unsigned char CmykChannel(unsigned char colour, unsigned char black) {
     return static_cast<unsigned char>(colour * black / 255.0 + 0.5);
 }
 
-// Spreads a CMYK row in place over the 4-byte B, G, R, 255 layout of the output.
-void CmykRowToBgra(unsigned char* row, int width) {
+// A CMYK row turned into the R, G, B row of the output.
+void CmykRowToRgb(const unsigned char* cmyk, unsigned char* rgb, int width) {
     for (int x = 0; x < width; ++x) {
-        unsigned char* pixel = row + 4 * x;
-        const unsigned char c = pixel[0], m = pixel[1], y = pixel[2], k = pixel[3];
-        pixel[0] = CmykChannel(y, k);
-        pixel[1] = CmykChannel(m, k);
-        pixel[2] = CmykChannel(c, k);
-        pixel[3] = 255;
+        const unsigned char* in = cmyk + 4 * x;
+        unsigned char* out = rgb + 3 * x;
+        out[0] = CmykChannel(in[0], in[3]);
+        out[1] = CmykChannel(in[1], in[3]);
+        out[2] = CmykChannel(in[2], in[3]);
     }
 }
 
@@ -87,6 +100,7 @@ int ReadHeader(const unsigned char* data, std::size_t size, HeaderInfo* info) {
     info->components = cinfo.num_components;
     info->greyscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     info->progressive = jpeg_has_multiple_scans(&cinfo);
+    info->workBytes = info->progressive ? CoefficientBytes(cinfo) : 0;
     jpeg_destroy_decompress(&cinfo);
     return 0;
 }
@@ -104,6 +118,11 @@ int Decode(const unsigned char* data, std::size_t size, Output* output) {
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     ApplyDecodeSettings(&cinfo, output->quantize);
+    if (output->memoryLimit > 0) {
+        // Without a backing store, a request beyond this fails the decode instead of the
+        // machine's memory.
+        cinfo.mem->max_memory_to_use = static_cast<long>(output->memoryLimit);
+    }
     jpeg_start_decompress(&cinfo);
     // The caller sized the bitmap from the header; anything else is a broken stream.
     if (static_cast<int>(cinfo.output_width) != output->width ||
@@ -119,12 +138,18 @@ int Decode(const unsigned char* data, std::size_t size, Output* output) {
             }
         }
     }
-    const bool cmyk = cinfo.out_color_space == JCS_CMYK;
+    // CMYK rows pass through a row of libjpeg's own pool, freed with the decoder.
+    JSAMPARRAY cmykRow = cinfo.out_color_space == JCS_CMYK
+                             ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                          JPOOL_IMAGE, cinfo.output_width * 4, 1)
+                             : nullptr;
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = output->bits + output->bytesPerLine * cinfo.output_scanline;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-        if (cmyk) {
-            CmykRowToBgra(row, output->width);
+        if (cmykRow) {
+            jpeg_read_scanlines(&cinfo, cmykRow, 1);
+            CmykRowToRgb(cmykRow[0], row, output->width);
+        } else {
+            jpeg_read_scanlines(&cinfo, &row, 1);
         }
         output->rowsDone = static_cast<int>(cinfo.output_scanline);
     }

@@ -13,16 +13,21 @@ struct HeaderInfo {
     int components = 0;
     bool greyscale = false;
     bool progressive = false;
+    // What libjpeg allocates beyond the rows it hands out: a multi-scan file keeps every
+    // coefficient of the image until its last scan.
+    long long workBytes = 0;
 };
 
-// The bitmap the pixels go into, allocated by the caller: 4 bytes per pixel (B, G, R, 255)
-// for colour, or one palette index per pixel when quantizing.
+// The bitmap the pixels go into, allocated by the caller: 3 bytes per pixel (R, G, B) for
+// colour, or one palette index per pixel when quantizing.
 struct Output {
     unsigned char* bits = nullptr;
     std::size_t bytesPerLine = 0;
     int width = 0;
     int height = 0;
     bool quantize = false;
+    // The most libjpeg may allocate for itself; beyond it the decode fails.
+    long long memoryLimit = 0;
     int paletteSize = 0;
     unsigned char palette[256][3] = {};
     int rowsDone = 0;

@@ -3,6 +3,7 @@
 #include "app/picture/bitmap_memory.h"
 #include "app/picture/jpeg_decoder.h"
 #include "app/picture/picture_limits.h"
+#include "app/picture/raster_graphic.h"
 #include "base/failure.h"
 
 #include <QGuiApplication>
@@ -31,7 +32,7 @@ void BlankRowsFrom(QImage& image, int firstRow, bool palette) {
     if (image.isNull() || firstRow >= image.height()) {
         return;
     }
-    uint blank = qRgb(255, 255, 255);
+    uint blank = 0;
     if (palette) {
         QList<QRgb> table = image.colorTable();
         blank = static_cast<uint>(table.size());
@@ -39,13 +40,15 @@ void BlankRowsFrom(QImage& image, int firstRow, bool palette) {
         image.setColorTable(table);
     }
     for (int y = std::max(firstRow, 0); y < image.height(); ++y) {
-        if (palette) {
-            std::memset(image.scanLine(y), static_cast<int>(blank),
-                        static_cast<std::size_t>(image.width()));
-        } else {
-            std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)), image.width(), blank);
-        }
+        std::memset(image.scanLine(y), palette ? static_cast<int>(blank) : 0xff,
+                    static_cast<std::size_t>(image.width()) * (palette ? 1 : 3));
     }
+}
+
+// libjpeg's own buffers beside the rows it hands out: row groups for upsampling and colour
+// conversion, a few per component and row of the image's width.
+long long LibjpegRowBytes(int width) {
+    return 16ll * 1024 * 1024 + 256ll * width;
 }
 
 } // namespace
@@ -72,7 +75,8 @@ bool JpegGraphic::decodesToPalette() const {
     return m_greyscale || ScreenColourDepth() <= 8;
 }
 
-JpegGraphic::JpegGraphic(QByteArray bytes) : m_bytes(std::move(bytes)) {
+JpegGraphic::JpegGraphic(QByteArray bytes, std::shared_ptr<const void> owner)
+    : m_owner(std::move(owner)), m_bytes(std::move(bytes)) {
     if (m_bytes.isEmpty()) {
         return;
     }
@@ -80,13 +84,21 @@ JpegGraphic::JpegGraphic(QByteArray bytes) : m_bytes(std::move(bytes)) {
     if (const int code = jpeg::ReadHeader(Bytes(m_bytes), m_bytes.size(), &header)) {
         throw JpegFailure(code);
     }
-    // Refused like libjpeg refuses dimensions beyond its own bound (JERR_IMAGE_TOO_BIG).
-    const int bytesPerPixel = header.greyscale ? 1 : 4;
-    if (!FitsPixelBufferLimit(header.width, header.height, bytesPerPixel)) {
+    m_greyscale = header.greyscale;
+    const bool palette = decodesToPalette();
+    // Two-pass quantising of colour keeps the whole image once more between its passes
+    // (libjpeg quantises one component in one pass).
+    const long long quantiseBytes =
+        palette && !m_greyscale ? 3ll * header.width * header.height : 0;
+    m_decodeMemoryLimit = header.workBytes + quantiseBytes + LibjpegRowBytes(header.width);
+    // Everything the decode and the first drawing hold, from the load's budget; a file
+    // beyond it is refused like libjpeg refuses dimensions beyond its own bound.
+    if (!TakePixelBuffer(header.width, header.height, palette ? 1 : 3) ||
+        !TakePixelBuffer(m_decodeMemoryLimit, 1, 1) ||
+        !TakePictureDrawing(header.width, header.height)) {
         throw JpegFailure(JERR_IMAGE_TOO_BIG);
     }
     m_size = QSize(header.width, header.height);
-    m_greyscale = header.greyscale;
 }
 
 QSize JpegGraphic::size() const {
@@ -115,7 +127,7 @@ const QImage& JpegGraphic::bitmap() const {
     const bool palette = decodesToPalette();
     // Not cleared first: libjpeg writes every row, and BlankRowsFrom covers the rest.
     m_bitmap =
-        AllocateDecodeTarget(m_size, palette ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+        AllocateDecodeTarget(m_size, palette ? QImage::Format_Indexed8 : QImage::Format_RGB888);
     if (!m_size.isEmpty() && m_bitmap.isNull()) {
         throw JpegFailure(JERR_OUT_OF_MEMORY);
     }
@@ -125,6 +137,7 @@ const QImage& JpegGraphic::bitmap() const {
     output.width = m_size.width();
     output.height = m_size.height();
     output.quantize = palette;
+    output.memoryLimit = m_decodeMemoryLimit;
     const int code = jpeg::Decode(Bytes(m_bytes), m_bytes.size(), &output);
     if (palette) {
         QList<QRgb> table;
@@ -143,7 +156,7 @@ const QImage& JpegGraphic::bitmap() const {
 void JpegGraphic::draw(QPainter& painter, const QPoint& topLeft, bool) const {
     const QImage& image = bitmap();
     if (!image.isNull()) {
-        painter.drawImage(topLeft, image);
+        DrawPartOnScreen(painter, topLeft, image);
     }
 }
 

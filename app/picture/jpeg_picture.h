@@ -14,9 +14,11 @@ namespace lumadesk {
 // drawing of every picture sharing this graphic.
 class JpegGraphic : public Graphic {
 public:
-    // Throws Failure "JPEG error #%d" when the header does not read. An empty file
-    // loads silently and fails at its first drawing.
-    explicit JpegGraphic(QByteArray bytes);
+    // Throws Failure "JPEG error #%d" when the header does not read, or when the decode
+    // would not fit the pixel budget of the load running on this thread. An empty file
+    // loads silently and fails at its first drawing. owner keeps the bytes alive when they
+    // are a view (a mapped file).
+    explicit JpegGraphic(QByteArray bytes, std::shared_ptr<const void> owner = {});
 
     QSize size() const override;
     void draw(QPainter& painter, const QPoint& topLeft, bool transparent) const override;
@@ -27,7 +29,8 @@ public:
     bool isGreyscale() const { return m_greyscale; }
     bool isDecoded() const { return m_decoded; }
     // Greyscale files, and every file on a screen of 8 bits per pixel or fewer, decode to
-    // 236 colours by two-pass quantisation; the others to 24-bit colour.
+    // 236 colours by two-pass quantisation (an 8-bit palette bitmap); the others to a
+    // 24-bit bitmap, 3 bytes a pixel.
     bool decodesToPalette() const;
 
 private:
@@ -35,8 +38,10 @@ private:
     // bitmap blank or as far as decoded for the drawings after it.
     const QImage& bitmap() const;
 
+    std::shared_ptr<const void> m_owner;
     QByteArray m_bytes;
     QSize m_size{0, 0};
+    long long m_decodeMemoryLimit = 0;
     bool m_greyscale = false;
     mutable bool m_decoded = false;
     mutable QImage m_bitmap;

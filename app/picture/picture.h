@@ -10,6 +10,7 @@ class QPainter;
 namespace lumadesk {
 
 class Graphic;
+class PixelBudget;
 
 // A value: empty, or a shared handle on one graphic. Copies share the graphic, so a
 // JPEG decoded for one copy is decoded for all of them.
@@ -38,5 +39,8 @@ private:
 
 // Loads the file by its extension, as the preview does. Throws Failure.
 Picture LoadPictureFile(const std::string& path);
+// The same within a budget that every pixel buffer of the load and of the picture's first
+// drawing is taken from; a file that does not fit is refused by its decoder.
+Picture LoadPictureFile(const std::string& path, PixelBudget& budget);
 
 } // namespace lumadesk

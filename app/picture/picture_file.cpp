@@ -1,13 +1,12 @@
 #include "app/picture/picture_file.h"
 
+#include "app/picture/jpeg_picture.h"
 #include "app/picture/picture.h"
+#include "app/picture/picture_file_bytes.h"
+#include "app/picture/picture_limits.h"
 #include "base/failure.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 
 namespace lumadesk {
@@ -17,38 +16,6 @@ std::string Lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-Failure CannotOpen(const std::string& path, int error) {
-    return Failure("Cannot open file \"" + path + "\". " + std::strerror(error));
-}
-
-QByteArray ReadWholeFile(const std::string& path) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               &std::fclose);
-    if (!file) {
-        throw CannotOpen(path, errno);
-    }
-    // One read into a buffer of the file's size; the loop only runs on if the file grew.
-    std::error_code sizeUnknown;
-    const auto expected = std::filesystem::file_size(path, sizeUnknown);
-    QByteArray bytes;
-    qsizetype filled = 0;
-    bytes.resize(sizeUnknown ? qsizetype{64 * 1024} : static_cast<qsizetype>(expected) + 1);
-    for (;;) {
-        const std::size_t count = std::fread(
-            bytes.data() + filled, 1, static_cast<std::size_t>(bytes.size() - filled), file.get());
-        filled += static_cast<qsizetype>(count);
-        if (filled < bytes.size()) {
-            break;
-        }
-        bytes.resize(bytes.size() * 2);
-    }
-    if (std::ferror(file.get())) {
-        throw CannotOpen(path, errno);
-    }
-    bytes.truncate(filled);
-    return bytes;
 }
 
 } // namespace
@@ -104,6 +71,11 @@ GraphicPtr DecodePicture(PictureKind kind, const QByteArray& bytes) {
 }
 
 Picture LoadPictureFile(const std::string& path) {
+    PixelBudget budget;
+    return LoadPictureFile(path, budget);
+}
+
+Picture LoadPictureFile(const std::string& path, PixelBudget& budget) {
     const std::string extension = PictureExtension(path);
     const std::optional<PictureKind> kind = PictureKindForExtension(extension);
     if (!kind) {
@@ -112,7 +84,13 @@ Picture LoadPictureFile(const std::string& path) {
     if (*kind == PictureKind::Empty) {
         return Picture();
     }
-    return Picture(DecodePicture(*kind, ReadWholeFile(path)));
+    const std::shared_ptr<const PictureFileBytes> file = PictureFileBytes::Open(path);
+    const PixelBudgetScope scope(budget);
+    if (*kind == PictureKind::Jpeg) {
+        // The image keeps the file's bytes for its late decode: the mapping stays with it.
+        return Picture(std::make_shared<JpegGraphic>(file->bytes(), file));
+    }
+    return Picture(DecodePicture(*kind, file->bytes()));
 }
 
 } // namespace lumadesk

@@ -6,6 +6,10 @@
 
 namespace lumadesk {
 
+// The preview's picture area in the main window, `imgMain`.
+inline constexpr int kPreviewWidth = 258;
+inline constexpr int kPreviewHeight = 170;
+
 // Replaces the preview's picture with the file's; on any failure the old picture stays
 // and the Failure goes on to the caller.
 void LoadPreviewPicture(ImageView& preview, const std::string& path);

@@ -1,5 +1,6 @@
 #include "app/picture/raster_graphic.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 
 namespace lumadesk {
@@ -7,27 +8,19 @@ namespace lumadesk {
 RasterGraphic::RasterGraphic(QImage opaque, TransparentMaker makeTransparent)
     : m_opaque(std::move(opaque)), m_makeTransparent(std::move(makeTransparent)) {}
 
-const QImage& RasterGraphic::transparentForm() const {
-    if (!m_makeTransparent) {
-        return m_opaque;
-    }
-    if (!m_transparent) {
-        m_transparent = m_makeTransparent(m_opaque);
-    }
-    return *m_transparent;
-}
-
-void RasterGraphic::prepare(bool transparent) const {
-    if (transparent) {
-        transparentForm();
-    }
-}
-
 void RasterGraphic::draw(QPainter& painter, const QPoint& topLeft, bool transparent) const {
     if (m_opaque.isNull()) {
         return;
     }
-    painter.drawImage(topLeft, transparent ? transparentForm() : m_opaque);
+    if (!transparent || !m_makeTransparent) {
+        DrawPartOnScreen(painter, topLeft, m_opaque);
+        return;
+    }
+    QPoint partTopLeft;
+    const QImage part = PartOnScreen(m_opaque, painter, topLeft, &partTopLeft);
+    if (!part.isNull()) {
+        painter.drawImage(partTopLeft, m_makeTransparent(part));
+    }
 }
 
 QImage WithoutColour(const QImage& image, QRgb key) {
@@ -42,6 +35,46 @@ QImage WithoutColour(const QImage& image, QRgb key) {
         }
     }
     return keyed;
+}
+
+QImage PartOnScreen(const QImage& image, const QPainter& painter, const QPoint& topLeft,
+                    QPoint* partTopLeft) {
+    *partTopLeft = topLeft;
+    const QPaintDevice* device = painter.device();
+    const QTransform transform = painter.combinedTransform();
+    // Only plain offsets are cut; anything else draws whole, which is always right.
+    if (!device || transform.type() > QTransform::TxTranslate || image.depth() < 8) {
+        return image;
+    }
+    QRect reach = transform.inverted().mapRect(QRect(0, 0, device->width(), device->height()));
+    if (painter.hasClipping()) {
+        reach &= painter.clipBoundingRect().toAlignedRect();
+    }
+    const QRect part = QRect(topLeft, image.size()) & reach;
+    if (part.isEmpty()) {
+        return QImage();
+    }
+    if (part.size() == image.size()) {
+        return image;
+    }
+    const QRect inImage = part.translated(-topLeft);
+    const uchar* first =
+        image.constScanLine(inImage.y()) + qsizetype{inImage.x()} * (image.depth() / 8);
+    // Shares the bytes: constructed over const data, the view never writes to them.
+    QImage view(first, inImage.width(), inImage.height(), image.bytesPerLine(), image.format());
+    if (image.format() == QImage::Format_Indexed8) {
+        view.setColorTable(image.colorTable());
+    }
+    *partTopLeft = part.topLeft();
+    return view;
+}
+
+void DrawPartOnScreen(QPainter& painter, const QPoint& topLeft, const QImage& image) {
+    QPoint partTopLeft;
+    const QImage part = PartOnScreen(image, painter, topLeft, &partTopLeft);
+    if (!part.isNull()) {
+        painter.drawImage(partTopLeft, part);
+    }
 }
 
 } // namespace lumadesk

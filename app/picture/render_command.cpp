@@ -1,6 +1,8 @@
 #include "app/picture/render_command.h"
 
 #include "app/picture/picture.h"
+#include "app/picture/picture_limits.h"
+#include "app/picture/preview.h"
 #include "base/failure.h"
 
 #include <QGuiApplication>
@@ -26,6 +28,17 @@ std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
+// What the preview shows of the picture: its area once, centred, in a transparent view.
+void DrawPreviewArea(const Picture& picture) {
+    QImage area(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32);
+    area.fill(Qt::white);
+    QPainter painter(&area);
+    picture.draw(
+        painter,
+        QPoint((kPreviewWidth - picture.width()) / 2, (kPreviewHeight - picture.height()) / 2),
+        true);
+}
+
 QImage RenderOpaque(const Picture& picture) {
     QImage canvas(picture.width(), picture.height(), QImage::Format_RGB32);
     if (canvas.isNull()) {
@@ -46,15 +59,23 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     const std::unique_ptr<QGuiApplication> application = EnsureGuiApplication();
     try {
-        const Picture picture = LoadPictureFile(args[0]);
-        // A JPEG decodes here, so a file that decodes badly fails even at 0 x 0.
+        const bool whole = args.size() == 2;
+        // A whole-picture render needs a full canvas on top of what the preview needs.
+        PixelBudget budget(kMaxPixelBufferBytes, whole ? 4 : 0);
+        const Picture picture = LoadPictureFile(args[0], budget);
+        if (!whole) {
+            // A JPEG decodes here, so a file that decodes badly fails even at 0 x 0.
+            DrawPreviewArea(picture);
+            out << picture.width() << 'x' << picture.height() << '\n';
+            return 0;
+        }
         picture.toImage();
         if (picture.isEmpty()) {
             out << "0x0\n";
             return 0;
         }
         const QImage image = RenderOpaque(picture);
-        if (args.size() == 2 && !image.save(QString::fromStdString(args[1]), "PNG")) {
+        if (!image.save(QString::fromStdString(args[1]), "PNG")) {
             throw Failure("Cannot create file \"" + args[1] + "\".");
         }
         out << image.width() << 'x' << image.height() << '\n';

@@ -3,7 +3,7 @@
 // For each scan: the panel's way (read the file, read the header, first drawing of the
 // preview decodes) against the same libjpeg decode with djpeg's settings and a null
 // output, and against a djpeg process writing to /dev/null minus a djpeg start on a tiny
-// file. Prints medians, the ratios (target: at most 1.10) and the peak memory, and
+// file. Prints medians, the ratios (target: at most 1.05) and the peak memory, and
 // checks with the decode counter that the zoom window's copy decodes nothing.
 #include "app/imgzoomclient.h"
 #include "app/picture/jpeg_picture.h"
@@ -183,11 +183,11 @@ int main(int argc, char** argv) {
                     "%.1f ms | ratio in-process %.3f | ratio to djpeg %.3f\n",
                     scan.name, panel * 1000, libjpeg * 1000, djpeg * 1000, inProcessRatio,
                     panel / djpeg);
-        ok = ok && inProcessRatio <= 1.10;
+        ok = ok && inProcessRatio <= 1.05;
     }
     const bool shared = ZoomCopyDecodesNothing(scans[0].path);
     std::printf("zoom copy decodes: %s\n", shared ? "0 (shares the preview's bitmap)" : "AGAIN");
     std::printf("peak memory: %ld KiB\n", PeakMemoryKiB());
-    std::printf("target ratio <= 1.10: %s\n", ok ? "met" : "NOT met");
+    std::printf("target ratio <= 1.05: %s\n", ok ? "met" : "NOT met");
     return shared ? 0 : 1;
 }

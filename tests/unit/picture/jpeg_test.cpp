@@ -47,7 +47,7 @@ TEST_F(JpegTest, ColourFilesEqualDjpegByteForByte) {
                              "generated/hopper_progressive.jpg"}) {
         const QImage expected = test::DjpegOutput(test::ImagePath(file), "-ppm");
         const QImage decoded = LoadJpeg(file).toImage();
-        EXPECT_EQ(decoded.format(), QImage::Format_RGB32) << file;
+        EXPECT_EQ(decoded.format(), QImage::Format_RGB888) << file; // 3 bytes a pixel
         EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB888), expected) << file;
     }
 }
@@ -83,6 +83,21 @@ TEST_F(JpegTest, LoadReadsOnlyTheHeaderAndCopiesShareOneDecode) {
     preview.draw(painter, QPoint(3, 3), true);
     EXPECT_EQ(zoomCopy.toImage(), preview.toImage());
     EXPECT_EQ(JpegDecodeCount(), before + 1);
+}
+
+TEST_F(JpegTest, AViewSmallerThanThePictureShowsItsMiddle) {
+    // The preview's area over a 480 x 360 picture, centred: cut evenly on both sides.
+    const Picture picture = LoadJpeg("pillow/flower.jpg");
+    QImage view(258, 170, QImage::Format_RGB32);
+    view.fill(Qt::red);
+    {
+        QPainter painter(&view);
+        painter.setClipRect(10, 20, 200, 100); // only part of the view is repainted
+        picture.draw(painter, QPoint((258 - 480) / 2, (170 - 360) / 2), true);
+    }
+    const QImage whole = picture.toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(view.copy(10, 20, 200, 100), whole.copy(111 + 10, 95 + 20, 200, 100));
+    EXPECT_EQ(view.pixel(5, 5), qRgb(255, 0, 0));
 }
 
 TEST_F(JpegTest, JpegsAreAlwaysOpaque) {

@@ -248,6 +248,32 @@ TEST(GifDecoder, MessagesOfBrokenFiles) {
                            {"GIF image is not valid", "GIF encoded data is corrupt"});
 }
 
+TEST(GifDecoder, ACodeTableFilledWithoutAClearCodeStillDecodes) {
+    // max-codes.gif goes on with 12-bit codes once its table is full, as the format
+    // allows; giflib gives up on it. Qt's own reader is the reference.
+    const GraphicPtr gif = DecodeGif(test::ReadImageFile("gdk-pixbuf/max-codes.gif"));
+    ASSERT_EQ(gif->size(), QSize(100, 100));
+    const QImage expected(QString::fromStdString(test::ImagePath("gdk-pixbuf/max-codes.gif")));
+    EXPECT_EQ(gif->toImage().convertToFormat(QImage::Format_RGB32),
+              expected.convertToFormat(QImage::Format_RGB32));
+    // Files that are truly broken keep giflib's message.
+    for (const char* file : {"gdk-pixbuf/overflow-codes.gif", "gdk-pixbuf/invalid-code.gif"}) {
+        ExpectMessage(DecodeGif, test::ReadImageFile(file), "GIF encoded data is corrupt", file);
+    }
+}
+
+TEST(GifDecoder, ATransparentViewSmallerThanThePictureLeavesOutTheColourInItsPart) {
+    const GraphicPtr gif = DecodeGif(test::ReadImageFile("pillow/transparent.gif"));
+    const QImage whole = DrawnOver(*gif, true, QColor(1, 2, 3));
+    QImage view(60, 40, QImage::Format_RGB32);
+    view.fill(QColor(1, 2, 3));
+    {
+        QPainter painter(&view);
+        gif->draw(painter, QPoint(-70, -55), true);
+    }
+    EXPECT_EQ(view, whole.copy(70, 55, 60, 40));
+}
+
 TEST(GifDecoder, AHugeScreenIsRefusedNotAllocated) {
     ExpectMessageOrPicture(DecodeGif, "pillow/decompression_bomb.gif",
                            {"GIF image is not valid", "GIF encoded data is corrupt"});

@@ -44,6 +44,16 @@ TEST(RenderCommand, JpegPixelsReachThePngUnchanged) {
               test::DjpegOutput(test::ImagePath("pillow/hopper.jpg"), "-ppm"));
 }
 
+TEST(RenderCommand, WithoutAnOutputFileItDoesThePreviewsWork) {
+    const RenderRun run = Render({test::ImagePath("pillow/flower.jpg")});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, "480x360\n");
+    // The preview's first drawing decodes: a late failure is the command's failure.
+    const RenderRun late = Render({test::ImagePath("generated/late_error.jpg")});
+    EXPECT_EQ(late.code, 1);
+    EXPECT_EQ(late.err.rfind("JPEG error #", 0), 0u) << late.err;
+}
+
 TEST(RenderCommand, AnEmptyPictureWritesNoFile) {
     QTemporaryDir folder;
     const QString png = folder.filePath("none.png");
