@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace lumadesk {
 namespace {
@@ -33,9 +34,12 @@ std::filesystem::path ownExecutable() {
     return std::filesystem::read_symlink("/proc/self/exe");
 }
 
+// In one read: the test program is large in a sanitizer build.
 Bytes readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Bytes bytes(std::filesystem::file_size(path));
+    std::ifstream(path, std::ios::binary)
+        .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 struct PeCase {
@@ -147,11 +151,12 @@ TEST(ElfVersionNote, FoundThroughSegmentsWhenTheSectionHeadersAreGone) {
 TEST(ElfVersionNote, AProgramWithoutTheNoteGivesZeros) {
     Bytes copy = readAll(ownExecutable());
     const std::string owner = "LUMADESK";
-    auto found = std::search(copy.begin(), copy.end(), owner.begin(), owner.end());
+    const std::boyer_moore_horspool_searcher ownerText(owner.begin(), owner.end());
+    auto found = std::search(copy.begin(), copy.end(), ownerText);
     // The owner text may also stand in the reader's own constants: rename every copy.
     while (found != copy.end()) {
         *found = 'X';
-        found = std::search(found, copy.end(), owner.begin(), owner.end());
+        found = std::search(found, copy.end(), ownerText);
     }
     EXPECT_EQ(versionOf(copy), "0.0.0.0");
 }
