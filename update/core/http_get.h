@@ -36,9 +36,10 @@ enum class HttpGetEnd {
 };
 
 // One HTTP/1.0 GET on port 80 that sends only Host, User-Agent "TmxWebUpdate" and
-// Accept "*/*", through the proxy that the environment names. The status code is not looked
-// at and the body is read until the server closes (or the Content-Length, which the caller
-// enforces). An exception thrown by a callback ends the transfer and leaves this call.
+// Accept "*/*", through the proxy that the environment names. The status code is looked at only
+// to tell a 401 that curl answers with the credentials from the response; the body is read
+// until the server closes or a callback stops it (the caller enforces the Content-Length, on an
+// open connection too). An exception thrown by a callback ends the transfer and leaves this call.
 HttpGetEnd RunHttpGet(const HttpGetRequest& request, const HttpGetHandler& handler);
 
 } // namespace lumadesk
