@@ -1,5 +1,6 @@
 #include "app/picture/jpeg_decoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -143,13 +144,21 @@ int Decode(const unsigned char* data, std::size_t size, Output* output) {
                              ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
                                                           JPOOL_IMAGE, cinfo.output_width * 4, 1)
                              : nullptr;
+    // Several rows a call, straight into the bitmap: with fewer rows than the upsampler
+    // makes at once, libjpeg would pass each row through a spare row of its own.
+    constexpr JDIMENSION kRowsPerCall = 16;
+    JSAMPROW rows[kRowsPerCall];
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = output->bits + output->bytesPerLine * cinfo.output_scanline;
+        const JDIMENSION first = cinfo.output_scanline;
         if (cmykRow) {
             jpeg_read_scanlines(&cinfo, cmykRow, 1);
-            CmykRowToRgb(cmykRow[0], row, output->width);
+            CmykRowToRgb(cmykRow[0], output->bits + output->bytesPerLine * first, output->width);
         } else {
-            jpeg_read_scanlines(&cinfo, &row, 1);
+            const JDIMENSION count = std::min(kRowsPerCall, cinfo.output_height - first);
+            for (JDIMENSION i = 0; i < count; ++i) {
+                rows[i] = output->bits + output->bytesPerLine * (first + i);
+            }
+            jpeg_read_scanlines(&cinfo, rows, count);
         }
         output->rowsDone = static_cast<int>(cinfo.output_scanline);
     }
