@@ -4,6 +4,7 @@
 #include "app/error_box.h"
 #include "app/panel_application.h"
 #include "app/qt_message_boxes.h"
+#include "app/tray_click.h"
 #include "app/window_geometry.h"
 #include "app/window_placement.h"
 #include "app/worker_operation_runner.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "app/imgzoomclient.h"
 #include "app/picture/decoders.h"
 #include "app/picture/image_view.h"
+#include "app/picture/jpeg_picture.h"
 #include "app/picture/preview.h"
 
 TfrmClient* frmClient = nullptr;
@@ -107,6 +110,8 @@ TfrmClient::TfrmClient(QWidget* parent, Seams seams)
     setAutoFillBackground(true);
     // Created at its designed height; the creation step closes the options area.
     m_placement = new WindowPlacement(*this, kClientWidth, m_model.outerHeight());
+    // Tested once, here on the window thread; the preview's loads read it from their worker.
+    ScreenColourDepth();
     buildControls();
     bindEvents();
 }
@@ -212,7 +217,9 @@ void TfrmClient::bindEvents() {
     connect(m_bitBtn4, &QPushButton::clicked, this, &TfrmClient::BitBtn4Click);
     connect(m_bitBtn6, &QPushButton::clicked, this, &TfrmClient::BitBtn6Click);
     connect(m_bitBtn7, &QPushButton::clicked, this, &TfrmClient::BitBtn7Click);
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TfrmClient::JvTrayIcon1Click);
+    // The icon reports a click at the button's release, wherever the tray lets us see it.
+    connect(new TrayClickAtRelease(m_trayIcon), &TrayClickAtRelease::clicked, this,
+            &TfrmClient::JvTrayIcon1Click);
     // Enter clicks the focused button as space does, while no button is the window's default.
     for (QPushButton* button : {m_bitBtn1, m_bitBtn2, m_bitBtn3, m_bitBtn4, m_bitBtn6, m_bitBtn7}) {
         button->installEventFilter(this);
@@ -241,7 +248,7 @@ void TfrmClient::bindEvents() {
     m_model.setCallbacks({
         .imageListChanged = [this] { showImageList(); },
         .logLineAdded = [this](const std::string& line) { appendLogLine(line); },
-        .loadPreview = [this](const std::filesystem::path& file) { loadPreview(file); },
+        .loadPreview = [this](const std::filesystem::path& file) { return loadPreview(file); },
     });
 }
 
@@ -306,13 +313,19 @@ void TfrmClient::appendLogLine(const std::string& line) {
     cursor.insertBlock();
 }
 
-void TfrmClient::loadPreview(const std::filesystem::path& storedFile) {
-    LoadPreviewPicture(*m_imgMain, storedFile.string());
+std::function<void()> TfrmClient::loadPreview(const std::filesystem::path& storedFile) const {
+    // Runs on the operation's worker: the window keeps painting while a large scan decodes.
+    auto picture = std::make_shared<const Picture>(LoadPreviewPictureAhead(storedFile.string()));
+    return [this, picture] { m_imgMain->setPicture(*picture); };
 }
 
 bool TfrmClient::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_lstAvailableImages->viewport() &&
         event->type() == QEvent::MouseButtonDblClick) {
+        // The left button's double click only; the others do what the list does with them.
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+            return QWidget::eventFilter(watched, event);
+        }
         lstAvailableImagesDblClick();
         return true;
     }

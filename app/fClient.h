@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,7 +69,7 @@ private:
     void bindEvents();
     void showImageList();
     void appendLogLine(const std::string& line);
-    void loadPreview(const std::filesystem::path& storedFile);
+    std::function<void()> loadPreview(const std::filesystem::path& storedFile) const;
 
     std::unique_ptr<lumadesk::MessageBoxes> m_ownBoxes;
     std::unique_ptr<lumadesk::OperationRunner> m_ownRunner;

@@ -63,14 +63,22 @@ void MainWindowModel::refreshImageList() {
     }
     const ServerSettings settings = m_settings;
     ImageList refreshed = m_images;
-    const bool succeeded = runOperation([&] { RefreshImageList(m_client, settings, refreshed); });
-    // A failure before the request keeps the old entries; after it the list stays empty.
-    if (succeeded || refreshed != m_images) {
-        m_images = std::move(refreshed);
-        m_selected.reset();
-        if (m_callbacks.imageListChanged) {
-            m_callbacks.imageListChanged();
-        }
+    // The window shows the list empty from the moment the request goes out; a failure before
+    // it keeps the old entries.
+    const bool succeeded = runOperation([&] {
+        RefreshImageList(m_client, settings, refreshed,
+                         [this] { m_runner.post([this] { showImageList({}); }); });
+    });
+    if (succeeded) {
+        showImageList(std::move(refreshed));
+    }
+}
+
+void MainWindowModel::showImageList(ImageList entries) {
+    m_images = std::move(entries);
+    m_selected.reset();
+    if (m_callbacks.imageListChanged) {
+        m_callbacks.imageListChanged();
     }
 }
 
@@ -84,18 +92,19 @@ void MainWindowModel::fetchSelectedImage() {
         return;
     }
     const ServerSettings settings = m_settings;
-    FetchResult result;
-    if (!runOperation(
-            [&] { result = FetchSelectedImage(m_client, settings, entry, m_programFolder); })) {
+    // The stored file is loaded in the same wait; its failures reach the same plain box.
+    std::function<void()> showPreview;
+    if (!runOperation([&] {
+            const FetchResult result =
+                FetchSelectedImage(m_client, settings, entry, m_programFolder);
+            if (m_callbacks.loadPreview) {
+                showPreview = m_callbacks.loadPreview(result.storedPath);
+            }
+        })) {
         return;
     }
-    if (!m_callbacks.loadPreview) {
-        return;
-    }
-    try {
-        m_callbacks.loadPreview(result.storedPath);
-    } catch (const Failure& error) {
-        m_boxes.showPlainMessage(error.what());
+    if (showPreview) {
+        showPreview();
     }
 }
 

@@ -22,8 +22,10 @@ public:
     struct Callbacks {
         std::function<void()> imageListChanged;
         std::function<void(const std::string& line)> logLineAdded;
-        // Loads a fetched file into the preview; throws Failure with the preview's message.
-        std::function<void(const std::filesystem::path& storedFile)> loadPreview;
+        // Loads a fetched file for the preview, off the window thread, with every costly step
+        // of its first drawing; throws Failure with the preview's message. Returns the step
+        // that puts the loaded picture in the preview, run on the window thread.
+        std::function<std::function<void()>(const std::filesystem::path& storedFile)> loadPreview;
     };
 
     MainWindowModel(OperationRunner& runner, MessageBoxes& boxes, WindowActions& window,
@@ -66,6 +68,7 @@ private:
     // Runs work through the runner unless an operation is running already; false then. A
     // Failure ends up in the plain message box.
     bool runOperation(const std::function<void()>& work);
+    void showImageList(ImageList entries);
 
     OperationRunner& m_runner;
     MessageBoxes& m_boxes;

@@ -14,6 +14,9 @@ public:
     virtual ~OperationRunner() = default;
     // Runs work and passes on whatever it throws.
     virtual void run(const std::function<void()>& work) = 0;
+    // Called from inside work: has step run on the window thread while work goes on, before
+    // run() returns. Runners that run the work in place run the step at once.
+    virtual void post(std::function<void()> step) { step(); }
 };
 
 // The modal boxes of the main window; tests answer them.

@@ -29,4 +29,9 @@ void WorkerOperationRunner::run(const std::function<void()>& work) {
     }
 }
 
+void WorkerOperationRunner::post(std::function<void()> step) {
+    // Queued on the window thread ahead of the waiting loop's end, so it runs inside the wait.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(step), Qt::QueuedConnection);
+}
+
 } // namespace lumadesk

@@ -10,6 +10,7 @@ namespace lumadesk {
 class WorkerOperationRunner : public OperationRunner {
 public:
     void run(const std::function<void()>& work) override;
+    void post(std::function<void()> step) override;
 };
 
 } // namespace lumadesk

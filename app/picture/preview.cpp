@@ -3,7 +3,13 @@
 namespace lumadesk {
 
 void LoadPreviewPicture(ImageView& preview, const std::string& path) {
-    preview.setPicture(LoadPictureFile(path));
+    preview.setPicture(LoadPreviewPictureAhead(path));
+}
+
+Picture LoadPreviewPictureAhead(const std::string& path) {
+    Picture picture = LoadPictureFile(path);
+    picture.prepare(true);
+    return picture;
 }
 
 } // namespace lumadesk

@@ -14,4 +14,10 @@ inline constexpr int kPreviewHeight = 170;
 // and the Failure goes on to the caller.
 void LoadPreviewPicture(ImageView& preview, const std::string& path);
 
+// The costly half of LoadPreviewPicture, for any thread: loads the file and does the work of
+// its first drawing in the (transparent) preview, a JPEG's decode included. A decoding
+// failure is kept for that first drawing, as if the decode had run there. Throws Failure
+// for what LoadPreviewPicture refuses.
+Picture LoadPreviewPictureAhead(const std::string& path);
+
 } // namespace lumadesk

@@ -50,13 +50,34 @@ protected:
                             ClientTimeouts{.connect = 5s, .replySilence = 5s}};
     std::vector<std::filesystem::path> m_previewed;
     int m_listChanges = 0;
+    // Each shown list: its size, whether the operation was still waiting, boxes shown before.
+    struct ShownList {
+        std::size_t size;
+        bool waiting;
+        std::size_t boxesBefore;
+        bool operator==(const ShownList&) const = default;
+    };
+    std::vector<ShownList> m_shown;
+    // Where the preview's file was loaded and where it was shown: inside the wait or after.
+    std::vector<std::string> m_previewSteps;
 
     void SetUp() override {
         m_model.setCallbacks({
-            .imageListChanged = [this] { ++m_listChanges; },
+            .imageListChanged =
+                [this] {
+                    ++m_listChanges;
+                    m_shown.push_back(
+                        {m_model.images().size(), m_runner.inside, m_boxes.plain.size()});
+                },
             .logLineAdded = {},
             .loadPreview =
-                [this](const std::filesystem::path& file) { m_previewed.push_back(file); },
+                [this](const std::filesystem::path& file) {
+                    m_previewSteps.push_back(m_runner.inside ? "load waiting" : "load after");
+                    return [this, file] {
+                        m_previewSteps.push_back(m_runner.inside ? "show waiting" : "show after");
+                        m_previewed.push_back(file);
+                    };
+                },
         });
     }
 };
@@ -88,7 +109,9 @@ TEST_F(MainWindowModelTest, RefreshShowsTheEntriesWithNothingSelected) {
     ASSERT_EQ(m_model.selectedEntry(), "b.jpg");
     fillList({"c.jpg", "", "b.jpg"});
     EXPECT_EQ(m_model.selectedEntry(), std::nullopt);
-    EXPECT_EQ(m_listChanges, 2);
+    // Emptied while the request waits for its reply, filled once it is done.
+    EXPECT_EQ(m_shown,
+              (std::vector<ShownList>{{0, true, 0}, {2, false, 0}, {0, true, 0}, {3, false, 0}}));
 }
 
 TEST_F(MainWindowModelTest, FailedRefreshKeepsOldEntriesUntilTheRequestIsSent) {
@@ -108,7 +131,9 @@ TEST_F(MainWindowModelTest, FailedRefreshKeepsOldEntriesUntilTheRequestIsSent) {
     EXPECT_EQ(m_boxes.plain,
               (std::vector<std::string>{"Socket Error # 10061\r\nConnection refused.",
                                         "Connection Closed Gracefully."}));
-    EXPECT_EQ(m_listChanges, 2) << "the emptied list is shown, the kept one needs no redraw";
+    EXPECT_EQ(m_listChanges, 3) << "the kept list needs no redraw";
+    EXPECT_EQ(m_shown.back(), (ShownList{0, true, 1}))
+        << "emptied as the request went out, before the failure's box";
 }
 
 TEST_F(MainWindowModelTest, FailuresAreShownInThePlainBoxAndLogNothing) {
@@ -147,11 +172,14 @@ TEST_F(MainWindowModelTest, FetchedFileGoesToThePreviewAndStaysWhenThePreviewRef
     EXPECT_EQ(server.command(0), "PIC:scans/pagina 1.jpg\r\n");
     EXPECT_EQ(m_previewed, (std::vector<std::filesystem::path>{stored}));
     EXPECT_EQ(ReadFile(stored), "JPEGBYTES");
+    // The file is loaded (and decoded) inside the operation's wait, shown once it is over.
+    EXPECT_EQ(m_previewSteps, (std::vector<std::string>{"load waiting", "show after"}));
 
-    m_model.setCallbacks(
-        {.imageListChanged = {},
-         .logLineAdded = {},
-         .loadPreview = [](const std::filesystem::path&) { throw Failure("JPEG error #53"); }});
+    m_model.setCallbacks({.imageListChanged = {},
+                          .logLineAdded = {},
+                          .loadPreview = [](const std::filesystem::path&) -> std::function<void()> {
+                              throw Failure("JPEG error #53");
+                          }});
     m_model.fetchSelectedImage();
     EXPECT_EQ(m_boxes.plain, (std::vector<std::string>{"JPEG error #53"}));
     EXPECT_EQ(ReadFile(stored), "OTHER");

@@ -2,6 +2,7 @@
 
 #include "app/panel_seams.h"
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,10 +18,25 @@ public:
         if (duringRun) {
             duringRun();
         }
-        work();
+        inside = true;
+        std::exception_ptr failure;
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (afterWork) {
+            afterWork();
+        }
+        inside = false;
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     }
     std::function<void()> duringRun;
+    std::function<void()> afterWork; // still inside the wait, the work done
     int runs = 0;
+    bool inside = false; // while the work runs, as the window waits
 };
 
 // Records what the boxes would show and answers the exit question.

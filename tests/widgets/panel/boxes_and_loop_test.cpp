@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace lumadesk {
 namespace {
@@ -123,6 +124,17 @@ TEST(WorkerOperationRunner, RunsOffTheWindowThreadWithABusyCursorWhileEventsGoOn
         EXPECT_STREQ(failure.what(), "Socket Error # 10061\r\nConnection refused.");
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(WorkerOperationRunner, StepsPostedByTheWorkRunOnTheWindowThreadBeforeTheWaitEnds) {
+    WorkerOperationRunner runner;
+    std::vector<std::thread::id> stepThreads;
+    runner.run([&] {
+        for (int i = 0; i < 2; ++i) {
+            runner.post([&] { stepThreads.push_back(std::this_thread::get_id()); });
+        }
+    });
+    EXPECT_EQ(stepThreads, std::vector<std::thread::id>(2, std::this_thread::get_id()));
 }
 
 } // namespace

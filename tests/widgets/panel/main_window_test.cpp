@@ -4,9 +4,14 @@
 #include "scripted_server.h"
 #include "temp_folder.h"
 
+#include "app/error_box.h"
 #include "app/fClient.h"
+#include "app/imgzoomclient.h"
+#include "app/picture/image_view.h"
+#include "app/picture/jpeg_picture.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,12 +216,75 @@ TEST_F(MainWindowTest, RefreshFillsTheListAndDoubleClickFetchesTheSelection) {
 
     const QPoint entry = list->visualItemRect(list->item(1)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry);
+    // Only the left button's double click fetches.
+    for (const auto button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseDClick(list->viewport(), button, {}, entry);
+    }
+    EXPECT_EQ(server.acceptedConnections(), 1);
+    EXPECT_EQ(m_boxes.information.size(), 1u);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, entry);
     EXPECT_EQ(server.command(1), "PIC:b.gif\r\n");
     EXPECT_EQ(testing::ReadFile(m_folder.path() / "b.gif"), "not a gif");
     // The preview refused the file: its message in the plain box, the list as it was.
     EXPECT_EQ(m_boxes.plain.size(), 1u);
     EXPECT_EQ(list->currentRow(), 1);
+}
+
+TEST_F(MainWindowTest, RefreshEmptiesTheListAsTheRequestGoesOut) {
+    ScriptedServer server({{.reply = "a.gif,b.gif\r\n"}, {.reply = ""}});
+    usePort(server.port());
+    click("BitBtn2");
+    auto* list = control<QListWidget>("lstAvailableImages");
+    ASSERT_EQ(list->count(), 2);
+    // The second refresh fails after its request: empty while waiting and behind the box.
+    int shownWhileWaiting = -1;
+    m_runner.afterWork = [&] { shownWhileWaiting = list->count(); };
+    click("BitBtn2");
+    EXPECT_EQ(shownWhileWaiting, 0);
+    EXPECT_EQ(m_boxes.plain, std::vector<std::string>{"Connection Closed Gracefully."});
+    EXPECT_EQ(list->count(), 0);
+}
+
+// A fetched JPEG is read and decoded inside the operation's wait, not in a painting; a
+// decoding failure still reaches the error box once, at the preview's first painting, and the
+// zoom window shows the same decoded bitmap without decoding again.
+TEST_F(MainWindowTest, FetchedJpegDecodesDuringTheWaitAndFailsOnceWhenFirstPainted) {
+    QFile file(QStringLiteral(LUMADESK_TEST_DATA "/images/generated/late_error.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ScriptedServer server({{.reply = "late.jpg\r\n"}, {.reply = file.readAll().toStdString()}});
+    usePort(server.port());
+    click("BitBtn2");
+    auto* list = control<QListWidget>("lstAvailableImages");
+    list->setCurrentRow(0);
+    std::vector<std::string> errors;
+    SetErrorBoxHandler([&errors](const std::string& message) { errors.push_back(message); });
+    TForm_zoom zoom;
+    Form_zoom = &zoom;
+
+    const long before = JpegDecodeCount();
+    long decodedInWait = -1;
+    m_runner.afterWork = [&] { decodedInWait = JpegDecodeCount() - before; };
+    click("BitBtn3");
+    EXPECT_EQ(decodedInWait, 1);
+    EXPECT_TRUE(m_boxes.plain.empty()) << "the header reads well: no box for the fetch";
+    EXPECT_TRUE(errors.empty()) << "nothing painted yet";
+
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    QTRY_COMPARE(errors.size(), 1u);
+    EXPECT_EQ(errors.front().rfind("JPEG error #", 0), 0u) << errors.front();
+    auto* preview = control<ImageView>("imgMain");
+    QTest::mouseDClick(preview, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&zoom));
+    EXPECT_EQ(zoom.windowTitle(), "Lumadesk - Anteprima late.jpg");
+    EXPECT_EQ(zoom.Image1()->picture().graphic(), preview->picture().graphic());
+    preview->repaint();
+    zoom.Image1()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(JpegDecodeCount() - before, 1);
+    SetErrorBoxHandler({});
+    Form_zoom = nullptr;
 }
 
 TEST_F(MainWindowTest, ExitAsksAndEndsOnlyOnOk) {
