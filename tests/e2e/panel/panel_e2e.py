@@ -187,11 +187,16 @@ def main():
         check(frame[0] >= 30, f"left where dropped: {frame}")
         place = frame[:2]
 
-        # Hide to the tray; a right click on the icon brings the window back where it was.
+        # Hide to the tray; a right click on the icon brings the window back where it was, at
+        # the button's release.
         panel.click_control(*BITBTN4)
         poll("the hidden window", lambda: not desktop.is_viewable(panel.window))
         icon = poll("the tray icon", desktop.tray_icons)[0]
-        desktop.click(*icon, button=3)
+        subprocess.run(["xdotool", "mousemove", str(icon[0]), str(icon[1]), "mousedown", "3"],
+                       check=True)
+        time.sleep(0.5)
+        check(not desktop.is_viewable(panel.window), "still hidden while the button is down")
+        subprocess.run(["xdotool", "mouseup", "3"], check=True)
         poll("the restored window", lambda: desktop.is_viewable(panel.window))
         poll("the icon to go", lambda: not desktop.tray_icons())
         frame = panel.stable_frame()
