@@ -2,12 +2,14 @@
 """lumadesk-cli end to end: against the real lumahost-demo, and against small misbehaving servers."""
 
 import os
+import pty
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
 import threading
+import tty
 import unittest
 
 BIN = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin")
@@ -17,6 +19,25 @@ DEMO = os.path.join(BIN, "lumahost-demo")
 
 def cli(*args, cwd=None):
     return subprocess.run([CLI, *args], capture_output=True, timeout=60, cwd=cwd)
+
+
+def cli_on_terminal(*args):
+    """Runs the cli with its standard output on a terminal (a raw pty); returns (code, output)."""
+    controller, terminal = pty.openpty()
+    tty.setraw(terminal)
+    process = subprocess.Popen([CLI, *args], stdout=terminal, stderr=subprocess.DEVNULL)
+    os.close(terminal)
+    output = b""
+    while True:
+        try:
+            piece = os.read(controller, 4096)
+        except OSError:  # the terminal's other side has gone
+            break
+        if not piece:
+            break
+        output += piece
+    os.close(controller)
+    return process.wait(timeout=60), output
 
 
 class MisbehavingServer:
@@ -128,9 +149,94 @@ class Failures(unittest.TestCase):
             with open(os.path.join(folder, "scan.gif"), "rb") as stored:
                 self.assertEqual(stored.read(), b"GIF89a")
 
-    def test_usage_errors(self):
-        for args in [(), ("frobnicate",), ("fetch",), ("--port",), ("--colour", "red", "list")]:
-            self.assertEqual(cli(*args).returncode, 2, args)
+    def test_every_bad_argument_is_one_line_and_exit_code_2(self):
+        cases = [(), ("frobnicate",), ("fetch",), ("--port",), ("--colour", "red", "list"),
+                 ("--dir", "", "fetch", "x.jpg"), ("--id", "\u0101", "scan"), ("fetch", b"caff\xe8.jpg"),
+                 ("fetch", "\u4e2d.jpg"), ("render", ""), ("version", ""), ("update-check", "", "1.0")]
+        for args in cases:
+            result = cli(*args)
+            self.assertEqual(result.returncode, 2, args)
+            self.assertEqual(result.stdout, b"", args)
+            self.assertTrue(result.stderr.startswith(b"lumadesk-cli: "), (args, result.stderr))
+            self.assertEqual(result.stderr.count(b"\n"), 1, (args, result.stderr))
+
+    def test_run_time_failures_exit_with_1_and_never_a_signal(self):
+        with tempfile.TemporaryDirectory() as folder:
+            server = MisbehavingServer(b"bytes")
+            missing = os.path.join(folder, "missing")
+            result = cli("--port", str(server.port), "--dir", missing, "fetch", "x.jpg")
+            server.close()
+            self.assertEqual(result.returncode, 1)
+            self.assertTrue(result.stderr.startswith(b'Cannot create file "' + missing.encode()), result.stderr)
+
+        # A reader that has gone: the write fails, and that is a failure like any other.
+        server = MisbehavingServer(b",".join(b"scan%05d.jpg" % i for i in range(1000)) + b"\r\n")
+        reader, writer = os.pipe()
+        os.close(reader)
+        process = subprocess.run([CLI, "--port", str(server.port), "list"], stdout=writer,
+                                 stderr=subprocess.PIPE, timeout=60)
+        os.close(writer)
+        server.close()
+        self.assertEqual(process.returncode, 1, process.stderr)
+        self.assertEqual(process.stderr, b"lumadesk-cli: cannot write the output\n")
+
+
+class WindowsCodePageOnTheWire(unittest.TestCase):
+    # Windows-1252 text, every control a server could slip into a name, and the five byte values
+    # Windows-1252 leaves undefined.
+    ENTRY = b"scansioni\\caff\xe8 \x80\x81\x8d\x8f\x90\x9d.gif"
+    ENTRY_TEXT = "scansioni\\caff\u00e8 \u20ac\u0081\u008d\u008f\u0090\u009d.gif"
+
+    def test_list_prints_utf8_and_fetch_sends_the_listed_bytes_back(self):
+        server = MisbehavingServer(self.ENTRY + b",uno.jpg\r\n")
+        listed = cli("--port", str(server.port), "list")
+        server.close()
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertEqual(listed.stdout, (self.ENTRY_TEXT + "\nuno.jpg\n").encode())
+
+        with tempfile.TemporaryDirectory() as folder:
+            server = MisbehavingServer(b"GIF89a")
+            entry = listed.stdout.splitlines()[0]
+            fetched = cli("--port", str(server.port), "--dir", folder, "fetch", entry)
+            server.close()
+            self.assertEqual(fetched.returncode, 0, fetched.stderr)
+            self.assertEqual(server.command, b"PIC:" + self.ENTRY + b"\r\n")
+            stored = os.path.join(folder, "caff\u00e8 \u20ac\u0081\u008d\u008f\u0090\u009d.gif")
+            self.assertEqual(fetched.stdout, stored.encode() + b"\n")
+            with open(stored, "rb") as stored_file:
+                self.assertEqual(stored_file.read(), b"GIF89a")
+
+    def test_the_workstation_id_and_the_scan_reply(self):
+        server = MisbehavingServer(b"Scansione per \xabcitt\xe0\xbb avviata\n")
+        scanned = cli("--port", str(server.port), "--id", "citt\u00e0", "scan")
+        server.close()
+        self.assertEqual(server.command, b"SCN:citt\xe0\r\n")
+        self.assertEqual(scanned.stdout, "Scansione per \u00abcitt\u00e0\u00bb avviata\n".encode())
+
+
+class ServerBytesOnATerminal(unittest.TestCase):
+    # Blanks and controls at the ends of the whole line are trimmed: the escapes stand inside it.
+    LIST = b"caff\xe8.jpg,\x1b]0;pwned\x07title.jpg,a\rb\tc.jpg,osc\x9d8;;x\x9d.jpg\r\n"
+
+    def test_a_terminal_sees_control_characters_escaped_and_a_pipe_gets_them_as_they_are(self):
+        server = MisbehavingServer(self.LIST)
+        code, output = cli_on_terminal("--port", str(server.port), "list")
+        server.close()
+        self.assertEqual(code, 0)
+        self.assertEqual(output, "caff\u00e8.jpg\n".encode() + b"\\x1B]0;pwned\\x07title.jpg\n"
+                                 b"a\\x0Db\\x09c.jpg\nosc\\x9D8;;x\\x9D.jpg\n")
+
+        server = MisbehavingServer(self.LIST)
+        piped = cli("--port", str(server.port), "list")
+        server.close()
+        self.assertEqual(piped.stdout, "caff\u00e8.jpg\n".encode() + b"\x1b]0;pwned\x07title.jpg\n"
+                                       b"a\rb\tc.jpg\n" + "osc\u009d8;;x\u009d.jpg\n".encode())
+
+    def test_the_scan_reply_too(self):
+        server = MisbehavingServer(b"ok\x1b[2J\x1b[H\n")
+        code, output = cli_on_terminal("--port", str(server.port), "scan")
+        server.close()
+        self.assertEqual((code, output), (0, b"ok\\x1B[2J\\x1B[H\n"))
 
 
 if __name__ == "__main__":
