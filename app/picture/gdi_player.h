@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/picture/clip_region.h"
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -34,13 +36,42 @@ struct GdiFont {
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
+    int charset = 1; // DEFAULT_CHARSET
     QString face;
 };
 
-// Palettes and regions take a slot in the object table but draw nothing here.
+// A region as a list of rectangles, in logical units (WMF) or device units (EMF).
+struct GdiRegion {
+    std::vector<QRect> rects;
+    bool device = false;
+};
+
+// Palettes take a slot in the object table but draw nothing here.
 struct GdiPlaceholder {};
 
-using GdiObject = std::variant<GdiPlaceholder, GdiPen, GdiBrush, GdiFont>;
+using GdiObject = std::variant<GdiPlaceholder, GdiPen, GdiBrush, GdiFont, GdiRegion>;
+
+// One text output: characters, or glyph indices of the selected font (ETO_GLYPH_INDEX),
+// with the optional advance of each in logical units.
+struct GdiText {
+    QPointF reference;
+    QString text;
+    std::vector<quint32> glyphs;
+    std::vector<double> advances;
+    int options = 0;
+    std::optional<QRectF> rect;
+};
+
+// A blit: the destination in logical units, an optional source bitmap with the part of it
+// to use, the raster operation (ROP3 in bits 16-23; MaskBlt's background ROP3 in bits
+// 24-31) and an optional mask.
+struct GdiBlit {
+    QRectF destination;
+    QImage source;
+    QRectF sourceRect;
+    quint32 rop = 0x00CC0020; // SRCCOPY
+    QImage mask;
+};
 
 // Colour as a COLORREF stores it: 0x00BBGGRR.
 QColor ColourRef(quint32 value);
@@ -68,10 +99,20 @@ public:
     void setPolyFillMode(int mode) {
         m_dc.fillRule = mode == 2 ? Qt::WindingFill : Qt::OddEvenFill;
     }
+    void setRop2(int rop2) { m_dc.rop2 = rop2; }
+    void setArcDirection(int direction) { m_dc.clockwise = direction == 2; }
+    void scaleWindowExt(double xNum, double xDenom, double yNum, double yDenom);
+    void scaleViewportExt(double xNum, double xDenom, double yNum, double yDenom);
+    void offsetViewportOrg(QPointF by) { m_dc.viewportOrg += by; }
     void saveDc();
     void restoreDc(int which);
+
+    // Clipping. Rectangles and offsets in logical units, regions in their own units.
     void intersectClip(const QRectF& logical);
-    void setDeviceClip(const std::optional<QPainterPath>& device, bool intersect);
+    void excludeClip(const QRectF& logical);
+    void offsetClip(QPointF logical);
+    void selectClipRegion(const std::optional<GdiRegion>& region, ClipArea::Combine mode);
+    void selectClipRegionObject(qint64 slot);
 
     // Objects: WMF puts a new object in the lowest free slot, EMF names its slot.
     void addObject(GdiObject object);
@@ -92,9 +133,28 @@ public:
     void ellipse(const QRectF& rect);
     enum class ArcKind { Arc, Chord, Pie };
     void arc(const QRectF& rect, QPointF start, QPointF end, ArcKind kind);
-    void text(QPointF reference, const QString& text, const std::optional<QRectF>& opaqueRect);
-    void image(const QRectF& logicalDest, const QImage& image, const QRectF& source);
-    void fillRectWithBrush(const QRectF& logical);
+    void angleArc(QPointF centre, double radius, double start, double sweep);
+    void arcTo(const QRectF& rect, QPointF start, QPointF end);
+    void polyDraw(const QPolygonF& points, const std::vector<quint8>& types);
+    void setPixel(QPointF point, QColor colour);
+    void text(const GdiText& text);
+    void blit(const GdiBlit& blit);
+    void gradientRect(const QRectF& logical, QColor from, QColor to, bool vertical);
+    void gradientTriangle(const QPolygonF& logical, const QColor colours[3]);
+
+    // Regions: the object in a slot (WMF) or a region given in the record (EMF).
+    std::optional<GdiRegion> regionObject(qint64 slot) const;
+    std::optional<GdiBrush> brushObject(qint64 slot) const;
+    void fillRegion(const GdiRegion& region, const std::optional<GdiBrush>& brush);
+    void frameRegion(const GdiRegion& region, const std::optional<GdiBrush>& brush, QSizeF size);
+    void invertRegion(const GdiRegion& region);
+
+    // The font selected now (its character set decodes single-byte text).
+    const GdiFont& font() const { return m_dc.font; }
+
+    // Drawing stops once the work budget (pixels painted) is spent; the player reports it
+    // so a caller can stop reading records.
+    bool workSpent() const { return m_workLeft <= 0; }
 
     // Paths (EMF).
     void beginPath();
@@ -104,7 +164,7 @@ public:
     void fillPath();
     void strokePath();
     void strokeAndFillPath();
-    void selectClipPath();
+    void selectClipPath(int mode);
 
     QTransform transform() const;
 
@@ -125,15 +185,25 @@ private:
         QPointF viewportOrg;
         QSizeF viewportExt{1, 1};
         QTransform world;
-        std::optional<QPainterPath> clip; // picture pixels
+        int rop2 = 13; // R2_COPYPEN
+        bool clockwise = false;
+        std::optional<ClipArea> clip; // picture pixels
     };
 
     void draw(const QPainterPath& logical, bool fill, bool stroke);
     void drawMapped(const QPainterPath& mapped, bool fill, bool stroke);
     QPen pen() const;
     QBrush brush() const;
+    QBrush brushOf(const GdiBrush& brush) const;
     void applyClip();
+    void combineClip(const ClipArea& area, ClipArea::Combine mode);
+    ClipArea logicalArea(const QRectF& logical) const;
+    QRegion pictureRegion(const GdiRegion& region) const;
     double scale() const;
+    QRect canvasRect() const;
+    bool spend(const QRectF& pictureArea, double factor = 1);
+    void blitThroughPixels(const GdiBlit& blit, const QTransform& sourceToPicture);
+    QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end, bool moveToStart) const;
 
     QPainter& m_painter;
     QTransform m_deviceToPicture;
@@ -144,6 +214,7 @@ private:
     std::set<qint64> m_freeSlots;
     QPainterPath m_path; // picture pixels
     bool m_pathOpen = false;
+    double m_workLeft;
 };
 
 } // namespace lumadesk

@@ -2,9 +2,11 @@
 // over QPainter through the device-context stand-in.
 #include "app/picture/byte_reader.h"
 #include "app/picture/dib.h"
+#include "app/picture/font_charset.h"
 #include "app/picture/gdi_player.h"
 #include "app/picture/metafile_canvas.h"
 
+#include <QPicture>
 #include <cmath>
 
 namespace lumadesk {
@@ -14,6 +16,9 @@ constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
 constexpr qsizetype kPlaceableSize = 22;
 constexpr qsizetype kHeaderSize = 18;
 constexpr double kScreenDpi = 96;
+// More records than any drawing needs; a file past it shows what came before.
+constexpr qint64 kMaxRecords = 4'000'000;
+constexpr int kEtoOpaqueOrClipped = 0x6;
 
 enum Function : quint16 {
     Eof = 0x0000,
@@ -22,7 +27,11 @@ enum Function : quint16 {
     SetBkColor = 0x0201,
     SetBkMode = 0x0102,
     SetMapMode = 0x0103,
+    SetRop2 = 0x0104,
     SetPolyFillMode = 0x0106,
+    InvertRegion = 0x012A,
+    PaintRegion = 0x012B,
+    SelectClipRegion = 0x012C,
     SelectObject = 0x012D,
     SetTextAlign = 0x012E,
     RestoreDc = 0x0127,
@@ -32,7 +41,12 @@ enum Function : quint16 {
     SetTextColor = 0x0209,
     SetWindowOrg = 0x020B,
     SetWindowExt = 0x020C,
+    SetViewportOrg = 0x020D,
+    SetViewportExt = 0x020E,
     OffsetWindowOrg = 0x020F,
+    OffsetViewportOrg = 0x0211,
+    OffsetClipRgn = 0x0220,
+    FillRegion = 0x0228,
     LineTo = 0x0213,
     MoveTo = 0x0214,
     CreatePenIndirect = 0x02FA,
@@ -41,7 +55,13 @@ enum Function : quint16 {
     CreatePalette = 0x00F7,
     Polygon = 0x0324,
     Polyline = 0x0325,
+    ScaleWindowExt = 0x0410,
+    ScaleViewportExt = 0x0412,
+    ExcludeClipRect = 0x0415,
     IntersectClipRect = 0x0416,
+    SetPixel = 0x041F,
+    FrameRegion = 0x0429,
+    PatBlt = 0x061D,
     Ellipse = 0x0418,
     Rectangle = 0x041B,
     TextOut = 0x0521,
@@ -54,6 +74,7 @@ enum Function : quint16 {
     DibBitBlt = 0x0940,
     ExtTextOut = 0x0A32,
     DibStretchBlt = 0x0B41,
+    SetDibToDev = 0x0D33,
     StretchDib = 0x0F43,
 };
 
@@ -99,8 +120,35 @@ QPolygonF Points(const ByteReader& params, qsizetype at, qsizetype count) {
     return points;
 }
 
-QString Text(const ByteReader& params, qsizetype at, qsizetype length) {
-    return QString::fromLatin1(params.bytes(at, std::max<qsizetype>(length, 0)));
+QString Text(const GdiPlayer& player, const ByteReader& params, qsizetype at, qsizetype length) {
+    return DecodeFontText(params.bytes(at, std::max<qsizetype>(length, 0)), player.font().charset);
+}
+
+// A region object: bounds, then scans of (count, top, bottom, count/2 x-pairs, count).
+GdiRegion Region(const Record& record) {
+    GdiRegion region;
+    const int scans = record.uword(5);
+    qsizetype word = 11;
+    for (int scan = 0; scan < scans && record.hasWords(word + 3); ++scan) {
+        const int count = record.uword(int(word));
+        const int top = record.word(int(word + 1)), bottom = record.word(int(word + 2));
+        for (int pair = 0; pair + 1 < count && record.hasWords(word + 3 + pair + 2); pair += 2) {
+            const int left = record.word(int(word + 3 + pair));
+            const int right = record.word(int(word + 4 + pair));
+            if (right > left && bottom > top) {
+                region.rects.push_back(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+            }
+        }
+        word += 4 + count;
+    }
+    if (scans == 0) {
+        const QRect bounds(QPoint(record.word(7), record.word(8)),
+                           QPoint(record.word(9) - 1, record.word(10) - 1));
+        if (!bounds.isEmpty()) {
+            region.rects.push_back(bounds);
+        }
+    }
+    return region;
 }
 
 // A WMF without placeable header records no size: its window extent stands for it.
@@ -150,12 +198,11 @@ Header ReadHeader(const ByteReader& file) {
     header.recordsAt = at + kHeaderSize;
     if (!header.placeable) {
         const std::optional<QRectF> window = WindowOfRecords(file, header.recordsAt);
-        if (!window) {
-            throw InvalidMetafile();
+        if (window) {
+            header.box = *window;
+            header.size = QSize(static_cast<int>(std::abs(window->width())),
+                                static_cast<int>(std::abs(window->height())));
         }
-        header.box = *window;
-        header.size = QSize(static_cast<int>(std::abs(window->width())),
-                            static_cast<int>(std::abs(window->height())));
     }
     return header;
 }
@@ -168,6 +215,9 @@ GdiBrush Brush(const Record& record) {
     return GdiBrush{record.uword(0), ColourRef(record.dword(1)), record.uword(3), {}};
 }
 
+// The bounds of what a metafile without size draws, in its logical units (one per pixel).
+QRectF DrawingBounds(const ByteReader& file, const Header& header);
+
 GdiFont Font(const Record& record) {
     GdiFont font;
     font.height = record.word(0);
@@ -177,6 +227,7 @@ GdiFont Font(const Record& record) {
     font.italic = params.read<quint8>(10).value_or(0) != 0;
     font.underline = params.read<quint8>(11).value_or(0) != 0;
     font.strikeOut = params.read<quint8>(12).value_or(0) != 0;
+    font.charset = params.read<quint8>(13).value_or(1);
     const QByteArray face = params.bytes(18, 32);
     font.face =
         QString::fromLatin1(face.left(face.indexOf('\0') < 0 ? face.size() : face.indexOf('\0')));
@@ -193,34 +244,156 @@ GdiBrush PatternBrush(const Record& record) {
     return brush;
 }
 
+// The DIB blits: [rop] then from firstWord [srcH srcW] ySrc xSrc destH destW yDest xDest, then
+// the DIB; without a DIB (a pattern blit) a reserved word comes before the coordinates.
 void DrawDib(GdiPlayer& player, const Record& record, int firstWord, bool stretched) {
-    // Words from firstWord: [srcH srcW] ySrc xSrc destH destW yDest xDest, then the DIB.
+    GdiBlit blit;
+    blit.rop = record.dword(0);
     const int sourceWords = stretched ? 4 : 2;
-    const int at = firstWord;
-    QRectF source;
-    if (stretched) {
-        source =
-            QRectF(record.word(at + 3), record.word(at + 2), record.word(at + 1), record.word(at));
-    }
+    const bool withBitmap = record.size() > qsizetype{firstWord + sourceWords + 4} * 2 + 2;
+    const int at = withBitmap ? firstWord : firstWord + 1;
     const int destAt = at + sourceWords;
-    const QRectF dest(record.word(destAt + 3), record.word(destAt + 2), record.word(destAt + 1),
-                      record.word(destAt));
-    const qsizetype dibAt = qsizetype{destAt + 4} * 2;
-    const ByteReader dib = record.params().slice(dibAt, record.size() - dibAt);
+    blit.destination = QRectF(record.word(destAt + 3), record.word(destAt + 2),
+                              record.word(destAt + 1), record.word(destAt));
+    if (withBitmap) {
+        const qsizetype dibAt = qsizetype{destAt + 4} * 2;
+        const ByteReader dib = record.params().slice(dibAt, record.size() - dibAt);
+        const qsizetype headerSize = PackedDibHeaderSize(dib);
+        if (headerSize > 0) {
+            blit.source = DecodeDib(dib.slice(0, headerSize), dib.slice(headerSize, dib.size()));
+        }
+    }
+    blit.sourceRect = stretched ? QRectF(record.word(at + 3), record.word(at + 2),
+                                         record.word(at + 1), record.word(at))
+                                : QRectF(record.word(at + 1), record.word(at),
+                                         blit.destination.width(), blit.destination.height());
+    player.blit(blit);
+}
+
+void DibToDevice(GdiPlayer& player, const Record& record) {
+    // colorUse, scanCount, startScan, ySrc, xSrc, height, width, yDest, xDest, DIB.
+    constexpr qsizetype kDibAt = 18;
+    const ByteReader dib = record.params().slice(kDibAt, record.size() - kDibAt);
     const qsizetype headerSize = PackedDibHeaderSize(dib);
     if (headerSize == 0) {
         return;
     }
-    const QImage image = DecodeDib(dib.slice(0, headerSize), dib.slice(headerSize, dib.size()));
-    if (!stretched) {
-        source = QRectF(record.word(at + 1), record.word(at), dest.width(), dest.height());
-    }
-    player.image(dest, image, source);
+    GdiBlit blit;
+    blit.source = DecodeDib(dib.slice(0, headerSize), dib.slice(headerSize, dib.size()));
+    const QSizeF size(record.word(6), record.word(5));
+    // Source rows count from the bitmap's bottom.
+    blit.sourceRect = QRectF(record.word(4), blit.source.height() - record.word(3) - size.height(),
+                             size.width(), size.height());
+    blit.destination = QRectF(QPointF(record.word(8), record.word(7)), size);
+    player.blit(blit);
 }
 
-void Play(GdiPlayer& player, const Record& record, quint16 function) {
+void TextRecord(GdiPlayer& player, const Record& record) {
+    const ByteReader& params = record.params();
+    GdiText text;
+    text.reference = record.point(0);
+    const int length = std::max(record.word(2), 0);
+    text.options = record.uword(3);
+    qsizetype textAt = 8;
+    if ((text.options & kEtoOpaqueOrClipped) && record.hasWords(8)) {
+        text.rect = QRectF(QPointF(record.word(4), record.word(5)),
+                           QPointF(record.word(6), record.word(7)));
+        textAt = 16;
+    }
+    text.text = Text(player, params, textAt, length);
+    const qsizetype dxAt = textAt + ((length + 1) & ~1);
+    if (params.has(dxAt, qsizetype{length} * 2)) {
+        // One advance per byte: a double-byte character takes the sum of its two.
+        const qsizetype characters = text.text.size();
+        for (qsizetype i = 0; i < length; ++i) {
+            const double advance = *params.i16(dxAt + i * 2);
+            if (qsizetype(text.advances.size()) < characters) {
+                text.advances.push_back(advance);
+            } else if (!text.advances.empty()) {
+                text.advances.back() += advance;
+            }
+        }
+        if (qsizetype(text.advances.size()) != characters) {
+            text.advances.clear();
+        }
+    }
+    player.text(text);
+}
+
+void Play(GdiPlayer& player, const Record& record, quint16 function, bool placeable) {
     const ByteReader& params = record.params();
     switch (function) {
+    case SetMapMode:
+        // A placeable header fixes the frame, so only the scaled modes keep it.
+        if (!placeable || record.word(0) == 7 || record.word(0) == 8) {
+            player.setMapMode(record.word(0));
+        }
+        break;
+    case SetViewportOrg:
+        if (!placeable) {
+            player.setViewportOrg(record.point(0));
+        }
+        break;
+    case SetViewportExt:
+        if (!placeable) {
+            player.setViewportExt(QSizeF(record.word(1), record.word(0)));
+        }
+        break;
+    case OffsetViewportOrg:
+        if (!placeable) {
+            player.offsetViewportOrg(record.point(0));
+        }
+        break;
+    case ScaleViewportExt:
+        if (!placeable) {
+            player.scaleViewportExt(record.word(3), record.word(2), record.word(1), record.word(0));
+        }
+        break;
+    case ScaleWindowExt:
+        player.scaleWindowExt(record.word(3), record.word(2), record.word(1), record.word(0));
+        break;
+    case SetRop2:
+        player.setRop2(record.word(0));
+        break;
+    case ExcludeClipRect:
+        player.excludeClip(record.rect(0));
+        break;
+    case OffsetClipRgn:
+        player.offsetClip(record.point(0));
+        break;
+    case SelectClipRegion:
+        player.selectClipRegionObject(record.uword(0));
+        break;
+    case SetPixel:
+        player.setPixel(record.point(2), ColourRef(record.dword(0)));
+        break;
+    case PatBlt: {
+        GdiBlit blit;
+        blit.rop = record.dword(0);
+        blit.destination = QRectF(record.word(5), record.word(4), record.word(3), record.word(2));
+        player.blit(blit);
+        break;
+    }
+    case SetDibToDev:
+        DibToDevice(player, record);
+        break;
+    case FillRegion:
+    case PaintRegion:
+    case InvertRegion:
+    case FrameRegion:
+        if (const auto region = player.regionObject(record.uword(0))) {
+            if (function == InvertRegion) {
+                player.invertRegion(*region);
+            } else if (function == PaintRegion) {
+                player.fillRegion(*region, std::nullopt);
+            } else if (function == FillRegion) {
+                player.fillRegion(*region, player.brushObject(record.uword(1)));
+            } else {
+                player.frameRegion(*region, player.brushObject(record.uword(1)),
+                                   QSizeF(record.word(3), record.word(2)));
+            }
+        }
+        break;
     case SaveDc:
         player.saveDc();
         break;
@@ -269,9 +442,11 @@ void Play(GdiPlayer& player, const Record& record, quint16 function) {
     case DibCreatePatternBrush:
         player.addObject(PatternBrush(record));
         break;
+    case CreateRegion:
+        player.addObject(Region(record));
+        break;
     case CreatePatternBrush:
     case CreatePalette:
-    case CreateRegion:
         player.addObject(GdiPlaceholder{});
         break;
     case MoveTo:
@@ -322,67 +497,82 @@ void Play(GdiPlayer& player, const Record& record, quint16 function) {
     case TextOut: {
         const int length = record.word(0);
         const qsizetype after = 2 + ((std::max(length, 0) + 1) & ~1);
-        const QPointF at(params.i16(after + 2).value_or(0), params.i16(after).value_or(0));
-        player.text(at, Text(params, 2, length), std::nullopt);
+        GdiText text;
+        text.reference = QPointF(params.i16(after + 2).value_or(0), params.i16(after).value_or(0));
+        text.text = Text(player, params, 2, length);
+        player.text(text);
         break;
     }
-    case ExtTextOut: {
-        const QPointF at = record.point(0);
-        const int length = record.word(2);
-        const int options = record.uword(3);
-        qsizetype textAt = 8;
-        std::optional<QRectF> opaque;
-        if ((options & 0x6) != 0 && record.hasWords(8)) {
-            if (options & 0x2) {
-                opaque = QRectF(QPointF(record.word(4), record.word(5)),
-                                QPointF(record.word(6), record.word(7)));
-            }
-            textAt = 16;
-        }
-        player.text(at, Text(params, textAt, length), opaque);
+    case ExtTextOut:
+        TextRecord(player, record);
         break;
-    }
     case StretchDib:
         DrawDib(player, record, 3, true);
         break;
     case DibStretchBlt:
-        if (record.size() > 22) {
-            DrawDib(player, record, 2, true);
-        }
+        DrawDib(player, record, 2, true);
         break;
     case DibBitBlt:
-        if (record.size() > 18) {
-            DrawDib(player, record, 2, false);
-        }
+        DrawDib(player, record, 2, false);
         break;
     default:
         break;
     }
 }
 
+// Plays every record onto a painter whose device the header's frame fills.
+void PlayAll(const ByteReader& file, const Header& header, QPainter& painter,
+             const QTransform& deviceToPicture) {
+    GdiPlayer player(painter, deviceToPicture, QSizeF(kScreenDpi / 25.4, kScreenDpi / 25.4),
+                     header.objects);
+    player.setMapMode(8);
+    player.setWindowOrg(header.box.topLeft());
+    player.setWindowExt(header.box.size());
+    player.setViewportExt(QSizeF(header.size));
+    qsizetype at = header.recordsAt;
+    for (qint64 records = 0; file.has(at, 6) && records < kMaxRecords && !player.workSpent();
+         ++records) {
+        const qsizetype size = qsizetype{*file.u32(at)} * 2;
+        const quint16 function = *file.u16(at + 4);
+        if (size < 6 || function == Eof) {
+            break;
+        }
+        Play(player, Record(file, at, size), function, header.placeable);
+        at += size;
+    }
+}
+
+QRectF DrawingBounds(const ByteReader& file, const Header& header) {
+    // Recorded, not drawn: the recording knows the bounds of every drawing.
+    Header unscaled = header;
+    unscaled.box = QRectF(0, 0, 1, 1);
+    unscaled.size = QSize(1, 1);
+    QPicture recording;
+    {
+        QPainter painter(&recording);
+        PlayAll(file, unscaled, painter, QTransform());
+    }
+    return QRectF(recording.boundingRect());
+}
+
 } // namespace
 
 GraphicPtr DecodeWindowsMetafile(const QByteArray& bytes) {
     const ByteReader file(bytes);
-    const Header header = ReadHeader(file);
+    Header header = ReadHeader(file);
+    if (header.size.isEmpty()) {
+        // Neither a placeable header nor a window: the frame is what it draws.
+        const QRectF bounds = DrawingBounds(file, header);
+        if (bounds.isEmpty()) {
+            throw InvalidMetafile();
+        }
+        header.box = bounds;
+        header.size = bounds.toAlignedRect().size();
+    }
     QImage canvas = MetafileCanvas(header.size);
     {
         QPainter painter(&canvas);
-        GdiPlayer player(painter, QTransform(), QSizeF(1, 1), header.objects);
-        player.setMapMode(8);
-        player.setWindowOrg(header.box.topLeft());
-        player.setWindowExt(header.box.size());
-        player.setViewportExt(QSizeF(header.size));
-        qsizetype at = header.recordsAt;
-        while (file.has(at, 6)) {
-            const qsizetype size = qsizetype{*file.u32(at)} * 2;
-            const quint16 function = *file.u16(at + 4);
-            if (size < 6 || function == Eof) {
-                break;
-            }
-            Play(player, Record(file, at, size), function);
-            at += size;
-        }
+        PlayAll(file, header, painter, QTransform());
     }
     return PlayedMetafile(std::move(canvas));
 }
