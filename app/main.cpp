@@ -1,3 +1,4 @@
+#include "app/curl_on_demand.h"
 #include "app/fClient.h"
 #include "app/panel_application.h"
 #include "app/platform_choice.h"
@@ -6,6 +7,10 @@
 #include <QByteArray>
 
 int main(int argc, char** argv) {
+#ifdef LUMADESK_CURL_ON_DEMAND
+    // The update check needs libcurl only once every window exists.
+    lumadesk::StartLoadingCurl();
+#endif
     if (const auto platform =
             lumadesk::ForcedPlatform(lumadesk::CurrentPlatformEnvironment(argc, argv))) {
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));

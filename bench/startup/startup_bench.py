@@ -3,7 +3,7 @@
 both on one Xvfb without a window manager, in a private network so the update check finds
 nothing on port 80 (as on a machine whose update server is unreachable at once).
 
-    python3 bench/startup/startup_bench.py --bin build/bin [--runs 7]
+    python3 bench/startup/startup_bench.py --bin build/bin [--runs 7] [--baseline OTHER/bin]
 
 Prints the median times, their ratio (target <= 1.5) and the panel's peak resident memory."""
 
@@ -87,7 +87,8 @@ def measure(args):
     # One warm-up each, so both find the libraries in the page cache.
     time_to_map(x, display, [minimal], "minimal window", env)
     time_to_map(x, display, [panel], "ORVEX Lumadesk", env)
-    panel_times, minimal_times, labelled_times, panel_rss = [], [], [], []
+    baseline = os.path.join(args.baseline, "lumadesk") if args.baseline else None
+    panel_times, minimal_times, labelled_times, panel_rss, baseline_times = [], [], [], [], []
     for _ in range(args.runs):
         seconds, _ = time_to_map(x, display, [minimal], "minimal window", env)
         minimal_times.append(seconds)
@@ -96,6 +97,9 @@ def measure(args):
         seconds, rss = time_to_map(x, display, [panel], "ORVEX Lumadesk", env)
         panel_times.append(seconds)
         panel_rss.append(rss)
+        if baseline:
+            seconds, _ = time_to_map(x, display, [baseline], "ORVEX Lumadesk", env)
+            baseline_times.append(seconds)
     panel_median = statistics.median(panel_times)
     minimal_median = statistics.median(minimal_times)
     labelled_median = statistics.median(labelled_times)
@@ -105,18 +109,27 @@ def measure(args):
     print(f"ratio panel / minimal                {panel_median / minimal_median:7.2f}  (target <= 1.5)")
     print(f"ratio panel / minimal with text      {panel_median / labelled_median:7.2f}")
     print(f"panel peak resident memory           {max(panel_rss) / 1024:7.1f} MiB")
+    if baseline:
+        baseline_median = statistics.median(baseline_times)
+        print(f"baseline panel ({args.baseline}) mapped after {baseline_median * 1000:7.1f} ms")
+        print(f"ratio baseline / minimal with text   {baseline_median / labelled_median:7.2f}")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", default="build/bin")
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--baseline", help="another build's bin folder, measured alternately")
     args = parser.parse_args()
     args.bin = os.path.abspath(args.bin)
+    if args.baseline:
+        args.baseline = os.path.abspath(args.baseline)
     if os.environ.get("LUMADESK_BENCH_INSIDE") == "1":
         measure(args)
         return
     inner = [sys.executable, os.path.abspath(__file__), "--bin", args.bin, "--runs", str(args.runs)]
+    if args.baseline:
+        inner += ["--baseline", args.baseline]
     # A desktop session has its bus: without one, D-Bus clients in Qt start dbus-launch.
     command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp",
                "dbus-run-session", "--", *inner]
