@@ -75,6 +75,8 @@ std::optional<QString> Convert(const QByteArray& bytes, const char* encoding) {
         --inLeft;
         iconv(converter, nullptr, nullptr, nullptr, nullptr);
     }
+    // Stateful converters (Windows-1255's combining marks) hold the last character back.
+    iconv(converter, nullptr, nullptr, &to, &outLeft);
     iconv_close(converter);
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(out.data()),
                               static_cast<qsizetype>((to - out.data()) / 2));
