@@ -287,7 +287,7 @@ void TfrmClient::imgMainDblClick() {
     if (Form_zoom == nullptr) {
         return;
     }
-    const std::optional<std::string> entry = m_model.selectedEntry();
+    const std::optional<std::string> entry = m_model.selectedEntryText();
     Form_zoom->ShowZoom(m_imgMain->picture(),
                         entry ? std::optional<QString>(QString::fromStdString(*entry))
                               : std::nullopt);
@@ -295,7 +295,7 @@ void TfrmClient::imgMainDblClick() {
 
 void TfrmClient::showImageList() {
     m_lstAvailableImages->clear();
-    for (const std::string& entry : m_model.images()) {
+    for (const std::string& entry : m_model.imageTexts()) {
         m_lstAvailableImages->addItem(QString::fromStdString(entry));
     }
     m_lstAvailableImages->clearSelection();

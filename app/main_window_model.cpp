@@ -1,6 +1,7 @@
 #include "app/main_window_model.h"
 
 #include "base/failure.h"
+#include "server_link/wire_text.h"
 
 #include <exception>
 
@@ -17,6 +18,20 @@ std::optional<std::string> MainWindowModel::selectedEntry() const {
         return std::nullopt;
     }
     return m_images[*m_selected];
+}
+
+std::vector<std::string> MainWindowModel::imageTexts() const {
+    std::vector<std::string> texts;
+    texts.reserve(m_images.size());
+    for (const auto& entry : m_images) {
+        texts.push_back(DecodeWireText(entry));
+    }
+    return texts;
+}
+
+std::optional<std::string> MainWindowModel::selectedEntryText() const {
+    const auto entry = selectedEntry();
+    return entry ? std::optional<std::string>(DecodeWireText(*entry)) : std::nullopt;
 }
 
 void MainWindowModel::select(std::optional<std::size_t> index) {
@@ -51,9 +66,10 @@ void MainWindowModel::requestScan() {
     if (!runOperation([&] { reply = RequestScan(m_client, settings); })) {
         return;
     }
-    m_logLines.push_back(reply);
+    // The log only shows the reply, so it keeps its text.
+    m_logLines.push_back(DecodeWireText(reply));
     if (m_callbacks.logLineAdded) {
-        m_callbacks.logLineAdded(reply);
+        m_callbacks.logLineAdded(m_logLines.back());
     }
 }
 

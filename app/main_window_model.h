@@ -37,11 +37,16 @@ public:
     ServerSettings& settings() { return m_settings; }
     const ServerSettings& settings() const { return m_settings; }
 
+    // The entries in wire bytes, exactly as the server listed them: a fetch sends them back so.
     const ImageList& images() const { return m_images; }
+    // The same entries as UTF-8 text, for display (the wire is Windows-1252).
+    std::vector<std::string> imageTexts() const;
     const std::optional<std::size_t>& selectedIndex() const { return m_selected; }
     std::optional<std::string> selectedEntry() const;
+    std::optional<std::string> selectedEntryText() const;
     void select(std::optional<std::size_t> index);
 
+    // The scan replies as UTF-8 text.
     const std::vector<std::string>& logLines() const { return m_logLines; }
     bool hiddenInTray() const { return m_hiddenInTray; }
     bool operationRunning() const { return m_operationRunning; }

@@ -187,6 +187,29 @@ TEST_F(MainWindowModelTest, FetchedFileGoesToThePreviewAndStaysWhenThePreviewRef
     EXPECT_EQ(m_model.selectedEntry(), "scans/pagina 1.jpg");
 }
 
+TEST_F(MainWindowModelTest, WindowsCodePageIsShownAsTextAndListedBytesGoBackUnchanged) {
+    // Windows-1252 on the wire, with one of the bytes it leaves undefined.
+    const std::string entry = "caff\xe8 \x80\x9d.jpg";
+    fillList({entry, "b.jpg"});
+    EXPECT_EQ(m_model.imageTexts(), (std::vector<std::string>{"caffè €\u009d.jpg", "b.jpg"}));
+    m_model.select(0);
+    EXPECT_EQ(m_model.selectedEntryText(), "caffè €\u009d.jpg");
+
+    ScriptedServer server({{.reply = "GIF89a"},
+                           {.reply = "Scansione per \xab"
+                                     "citt\xe0\xbb\r\n"}});
+    usePort(server.port());
+    m_model.fetchSelectedImage();
+    EXPECT_EQ(server.command(0), "PIC:" + entry + "\r\n");
+    EXPECT_EQ(m_previewed,
+              (std::vector<std::filesystem::path>{m_folder.path() / "caffè €\u009d.jpg"}));
+
+    m_model.settings().workstationId = "città ā";
+    m_model.requestScan();
+    EXPECT_EQ(server.command(1), "SCN:citt\xe0 ?\r\n");
+    EXPECT_EQ(m_model.logLines(), (std::vector<std::string>{"Scansione per «città»"}));
+}
+
 TEST_F(MainWindowModelTest, EntryWithoutLocalNameIsRefusedBeforeConnecting) {
     fillList({"a.jpg", "", "b.jpg"});
     m_model.select(1);
