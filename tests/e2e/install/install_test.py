@@ -5,6 +5,7 @@ desktop entry and the icons into the user's own data folder and takes them away 
 
 import glob
 import os
+import socket
 import subprocess
 import sys
 import tarfile
@@ -62,6 +63,20 @@ class PortableInstall(unittest.TestCase):
         run(script, "--remove", env=env)
         self.assertFalse(os.path.exists(entry_path))
         self.assertEqual(glob.glob(os.path.join(data, "icons", "hicolor", "*", "apps", "lumadesk.*")), [])
+
+    def test_no_fetched_image_can_replace_what_the_installation_holds(self):
+        # The protected names come from the install rules when the panel is built: whatever the
+        # installation put here, and qt.conf, is refused before any connection is made (the
+        # port is closed, so an accepted name would end in "Connection refused." instead).
+        cli = os.path.join(self.folder, "lumadesk-cli")
+        with socket.create_server(("127.0.0.1", 0)) as probe:
+            closed_port = str(probe.getsockname()[1])
+        for name in os.listdir(self.folder) + ["qt.conf"]:
+            for entry in (name, name.upper(), "server/folder/" + name):
+                result = subprocess.run([cli, "--port", closed_port, "--dir", self.folder, "fetch", entry],
+                                        capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 1, entry)
+                self.assertIn("non è un nome di file valido".encode(), result.stderr, entry)
 
 
 class Archive(unittest.TestCase):
