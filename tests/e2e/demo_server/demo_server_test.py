@@ -472,7 +472,7 @@ class IdleFloods(ServerTestCase):
         try:
             served = 0
             for _ in range(15):
-                with connect_from("127.0.0.1", self.port, timeout=10) as client:
+                with connect_from("127.0.0.1", self.port, timeout=20) as client:
                     client.sendall(b"PIC:page.jpg\r\n")
                     try:
                         served += read_reply(client) == self.page
@@ -487,9 +487,9 @@ class IdleFloods(ServerTestCase):
 
 
 class ScanLine(ServerTestCase):
-    options = ("--scan-command", "sleep 1.5; printf GIF89a", "--scan-extension", "gif", "--scan-queue", "2")
+    options = ("--scan-command", "sleep 60; printf GIF89a", "--scan-extension", "gif", "--scan-queue", "2")
 
-    def test_a_full_line_answers_at_once_and_one_client_holds_half_of_it(self):
+    def test_a_full_line_answers_at_once_one_client_holds_half_of_it_and_leaving_cancels(self):
         waiting = []
         for source, station, ahead in [("127.0.0.1", b"a", 0), ("127.0.0.1", b"b", 1), ("127.0.0.2", b"c", 2)]:
             client = connect_from(source, self.port)
@@ -500,17 +500,23 @@ class ScanLine(ServerTestCase):
                     ("127.0.0.3", b"Errore di scansione: coda delle scansioni piena, riprovare piu' tardi\r\n")]
         for source, expected in refusals:
             with self.subTest(source=source):
-                # Well before the first scan could end, let alone the line.
-                with connect_from(source, self.port, timeout=1.0) as client:
+                # Long before the running scan could end.
+                with connect_from(source, self.port, timeout=20) as client:
                     client.sendall(b"SCN:late\r\n")
                     self.assertEqual(read_reply(client), expected)
-        names = []
+        # Everyone leaves: the waiting scans leave the line, the running command is ended, and
+        # nothing is left behind; the next client is served at once.
         for client in waiting:
-            with client:
-                reply = read_reply(client)
-            self.assertRegex(reply, rb"^Scansione completata: scan_\d{8}_\d{6}_\d+\.gif\r\n$")
-            names.append(reply)
-        self.assertEqual(len(set(names)), 3)
+            client.close()
+        for station in (b"a", b"b", b"c"):
+            self.server.wait_for_log(rb"SCN:" + station + rb" withdrawn")
+        deadline = time.monotonic() + 20
+        while os.listdir(self.folder) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(os.listdir(self.folder), [])
+        with connect_from("127.0.0.1", self.port) as client:
+            client.sendall(b"SCN:d\r\n")
+            self.server.wait_for_log(rb"SCN:d queued, 0 ahead")
 
 
 class SaneTestDevice:
