@@ -21,6 +21,7 @@ constexpr std::size_t kMaxSavedStates = 1024;
 constexpr double kWorkPixels = 1e9;
 // Blits through the raster operations read and write every pixel several times.
 constexpr double kRopWorkFactor = 4;
+constexpr int kRopStripRows = 256;
 
 constexpr int kEtoOpaque = 0x2;
 constexpr int kEtoClipped = 0x4;
@@ -913,81 +914,89 @@ void GdiPlayer::blitThroughPixels(const GdiBlit& blit, const QTransform& sourceT
     const quint8 back = blit.mask.isNull() ? fore : quint8((blit.rop >> 24) & 0xFF);
     QPainterPath destArea;
     destArea.addRect(blit.destination.normalized());
-    QRect area = transform().map(destArea).boundingRect().toAlignedRect().intersected(canvasRect());
+    QRect whole =
+        transform().map(destArea).boundingRect().toAlignedRect().intersected(canvasRect());
     if (m_dc.clip) {
-        area = area.intersected(m_dc.clip->boundingRect());
+        whole = whole.intersected(m_dc.clip->boundingRect());
     }
-    if (area.isEmpty() || !spend(QRectF(area), kRopWorkFactor)) {
+    if (whole.isEmpty() || !spend(QRectF(whole), kRopWorkFactor)) {
         return;
     }
-    const QRectF from = blit.sourceRect.isEmpty() && !blit.source.isNull()
-                            ? QRectF(blit.source.rect())
-                            : blit.sourceRect;
-    const QTransform sourceToArea =
-        sourceToPicture * QTransform::fromTranslate(-area.x(), -area.y());
-    const auto drawnFrom = [&](const QImage& image) {
-        QImage pixels(area.size(), QImage::Format_RGB32);
-        pixels.fill(Qt::white);
-        QPainter painter(&pixels);
-        painter.setTransform(sourceToArea);
-        painter.drawImage(from.topLeft(), image, from);
-        return pixels;
+    // In strips of rows, so the working copies stay small whatever the canvas size.
+    const auto blitStrip = [&](const QRect& area) {
+        const QRectF from = blit.sourceRect.isEmpty() && !blit.source.isNull()
+                                ? QRectF(blit.source.rect())
+                                : blit.sourceRect;
+        const QTransform sourceToArea =
+            sourceToPicture * QTransform::fromTranslate(-area.x(), -area.y());
+        const auto drawnFrom = [&](const QImage& image) {
+            QImage pixels(area.size(), QImage::Format_RGB32);
+            pixels.fill(Qt::white);
+            QPainter painter(&pixels);
+            painter.setTransform(sourceToArea);
+            painter.drawImage(from.topLeft(), image, from);
+            return pixels;
+        };
+        const bool usesSource = RopUsesSource(fore) || RopUsesSource(back);
+        const bool usesPattern = RopUsesPattern(fore) || RopUsesPattern(back);
+        QImage source = usesSource ? drawnFrom(blit.source) : QImage();
+        QImage mask = blit.mask.isNull() ? QImage() : drawnFrom(blit.mask);
+        QImage pattern;
+        if (usesPattern) {
+            pattern = QImage(area.size(), QImage::Format_RGB32);
+            pattern.fill(m_dc.brush.style == kBrushHatched && m_dc.opaqueBackground
+                             ? m_dc.backgroundColour
+                             : QColor(Qt::white));
+            QPainter painter(&pattern);
+            painter.setBrushOrigin(-area.topLeft());
+            painter.fillRect(pattern.rect(), brush());
+        }
+        const QImage destination =
+            canvas->copy(area).convertToFormat(QImage::Format_ARGB32); // straight alpha
+        QImage result(area.size(), QImage::Format_ARGB32);
+        const int width = area.width();
+        const auto row = static_cast<std::size_t>(width);
+        std::vector<quint32> readDest(row), foreRow(row), backRow(row);
+        for (int y = 0; y < area.height(); ++y) {
+            const auto* d = reinterpret_cast<const quint32*>(destination.constScanLine(y));
+            // Unpainted (transparent) canvas reads as white paper.
+            for (int i = 0; i < width; ++i) {
+                readDest[std::size_t(i)] = qAlpha(d[i]) == 0 ? 0x00FFFFFFu : d[i];
+            }
+            const auto* s =
+                usesSource ? reinterpret_cast<const quint32*>(source.constScanLine(y)) : nullptr;
+            const auto* p =
+                usesPattern ? reinterpret_cast<const quint32*>(pattern.constScanLine(y)) : nullptr;
+            ApplyTernaryRop(fore, p, s, readDest.data(), foreRow.data(), width);
+            if (back != fore) {
+                ApplyTernaryRop(back, p, s, readDest.data(), backRow.data(), width);
+            }
+            const auto* m =
+                mask.isNull() ? nullptr : reinterpret_cast<const quint32*>(mask.constScanLine(y));
+            auto* r = reinterpret_cast<quint32*>(result.scanLine(y));
+            for (int i = 0; i < width; ++i) {
+                // MaskBlt: mask bits of 1 (white) take the foreground operation.
+                const bool foreground = !m || (m[i] & 0x00FFFFFF) != 0;
+                const quint32 value =
+                    foreground || back == fore ? foreRow[std::size_t(i)] : backRow[std::size_t(i)];
+                const quint32 old = readDest[std::size_t(i)] & 0x00FFFFFF;
+                // Paper left as white stays unpainted; everything else becomes opaque.
+                r[i] = qAlpha(d[i]) == 0 && value == old ? 0u : (0xFF000000u | value);
+            }
+        }
+        m_painter.save();
+        m_painter.resetTransform();
+        if (!PixelRect(transform(), blit.destination)) { // rotated: only inside the destination
+            m_painter.setClipPath(transform().map(destArea), Qt::IntersectClip);
+        }
+        m_painter.setCompositionMode(QPainter::CompositionMode_Source);
+        m_painter.drawImage(area.topLeft(), result);
+        m_painter.restore();
     };
-    const bool usesSource = RopUsesSource(fore) || RopUsesSource(back);
-    const bool usesPattern = RopUsesPattern(fore) || RopUsesPattern(back);
-    QImage source = usesSource ? drawnFrom(blit.source) : QImage();
-    QImage mask = blit.mask.isNull() ? QImage() : drawnFrom(blit.mask);
-    QImage pattern;
-    if (usesPattern) {
-        pattern = QImage(area.size(), QImage::Format_RGB32);
-        pattern.fill(m_dc.brush.style == kBrushHatched && m_dc.opaqueBackground
-                         ? m_dc.backgroundColour
-                         : QColor(Qt::white));
-        QPainter painter(&pattern);
-        painter.setBrushOrigin(-area.topLeft());
-        painter.fillRect(pattern.rect(), brush());
+    for (int top = whole.top(); top <= whole.bottom(); top += kRopStripRows) {
+        blitStrip(QRect(whole.left(), top, whole.width(),
+                        std::min(kRopStripRows, whole.bottom() - top + 1)));
     }
-    const QImage destination =
-        canvas->copy(area).convertToFormat(QImage::Format_ARGB32); // straight alpha
-    QImage result(area.size(), QImage::Format_ARGB32);
-    const int width = area.width();
-    const auto row = static_cast<std::size_t>(width);
-    std::vector<quint32> readDest(row), foreRow(row), backRow(row);
-    for (int y = 0; y < area.height(); ++y) {
-        const auto* d = reinterpret_cast<const quint32*>(destination.constScanLine(y));
-        // Unpainted (transparent) canvas reads as white paper.
-        for (int i = 0; i < width; ++i) {
-            readDest[std::size_t(i)] = qAlpha(d[i]) == 0 ? 0x00FFFFFFu : d[i];
-        }
-        const auto* s =
-            usesSource ? reinterpret_cast<const quint32*>(source.constScanLine(y)) : nullptr;
-        const auto* p =
-            usesPattern ? reinterpret_cast<const quint32*>(pattern.constScanLine(y)) : nullptr;
-        ApplyTernaryRop(fore, p, s, readDest.data(), foreRow.data(), width);
-        if (back != fore) {
-            ApplyTernaryRop(back, p, s, readDest.data(), backRow.data(), width);
-        }
-        const auto* m =
-            mask.isNull() ? nullptr : reinterpret_cast<const quint32*>(mask.constScanLine(y));
-        auto* r = reinterpret_cast<quint32*>(result.scanLine(y));
-        for (int i = 0; i < width; ++i) {
-            // MaskBlt: mask bits of 1 (white) take the foreground operation.
-            const bool foreground = !m || (m[i] & 0x00FFFFFF) != 0;
-            const quint32 value =
-                foreground || back == fore ? foreRow[std::size_t(i)] : backRow[std::size_t(i)];
-            const quint32 old = readDest[std::size_t(i)] & 0x00FFFFFF;
-            // Paper left as white stays unpainted; everything else becomes opaque.
-            r[i] = qAlpha(d[i]) == 0 && value == old ? 0u : (0xFF000000u | value);
-        }
-    }
-    m_painter.save();
-    m_painter.resetTransform();
-    if (!PixelRect(transform(), blit.destination)) { // rotated: only inside the destination
-        m_painter.setClipPath(transform().map(destArea), Qt::IntersectClip);
-    }
-    m_painter.setCompositionMode(QPainter::CompositionMode_Source);
-    m_painter.drawImage(area.topLeft(), result);
-    m_painter.restore();
 }
 
 void GdiPlayer::gradientRect(const QRectF& logical, QColor from, QColor to, bool vertical) {

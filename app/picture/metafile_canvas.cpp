@@ -11,8 +11,10 @@ Failure InvalidMetafile() {
 }
 
 QImage MetafileCanvas(QSize size) {
+    // The canvas and any whole-picture drawing of it come out of the load's pixel budget.
     if (size.width() <= 0 || size.height() <= 0 ||
-        !FitsPixelBufferLimit(size.width(), size.height(), 4)) {
+        !TakePixelBuffer(size.width(), size.height(), 4) ||
+        !TakePictureDrawing(size.width(), size.height())) {
         throw InvalidMetafile();
     }
     QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
