@@ -27,13 +27,23 @@ QRegion RegionOfRects(const std::vector<QRect>& rects) {
     return level.empty() ? QRegion() : level.front();
 }
 
+namespace {
+constexpr double kPixelRange = 1 << 28;
+}
+
+QRect BoundedAlignedRect(const QRectF& rect) {
+    const QRectF range(-kPixelRange, -kPixelRange, 2 * kPixelRange, 2 * kPixelRange);
+    const QRectF inside = rect.normalized().intersected(range);
+    return inside.isEmpty() ? QRect() : inside.toAlignedRect();
+}
+
 std::optional<QRect> PixelRect(const QTransform& transform, const QRectF& rect) {
     if (transform.m12() != 0 || transform.m21() != 0 || transform.type() == QTransform::TxProject) {
         return std::nullopt;
     }
     const QRectF mapped = transform.mapRect(rect.normalized());
     const auto edge = [](double value) {
-        return static_cast<int>(std::clamp(std::round(value), -1e9, 1e9));
+        return static_cast<int>(std::clamp(std::round(value), -kPixelRange, kPixelRange));
     };
     const int left = edge(mapped.left()), top = edge(mapped.top());
     return QRect(QPoint(left, top), QPoint(edge(mapped.right()) - 1, edge(mapped.bottom()) - 1));
@@ -52,7 +62,7 @@ QRect ClipArea::boundingRect() const {
     if (const auto* region = std::get_if<QRegion>(&m_area)) {
         return region->boundingRect();
     }
-    return std::get<QPainterPath>(m_area).boundingRect().toAlignedRect();
+    return BoundedAlignedRect(std::get<QPainterPath>(m_area).boundingRect());
 }
 
 ClipArea ClipArea::translated(QPoint by) const {

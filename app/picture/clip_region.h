@@ -41,6 +41,10 @@ private:
     std::variant<QRegion, QPainterPath> m_area;
 };
 
+// The whole pixels a rectangle touches, cut to a range where pixel arithmetic cannot overflow
+// (a hostile file's coordinates can be any double).
+QRect BoundedAlignedRect(const QRectF& rect);
+
 // A rectangle mapped by an axis-aligned transform as whole pixels; nothing when the
 // transform rotates or shears.
 std::optional<QRect> PixelRect(const QTransform& transform, const QRectF& rect);

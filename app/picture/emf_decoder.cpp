@@ -689,7 +689,7 @@ void Play(GdiPlayer& player, const Record& record, quint32 type) {
         const QTransform toParallelogram(b.x() - a.x(), b.y() - a.y(), c.x() - a.x(), c.y() - a.y(),
                                          a.x(), a.y());
         GdiBlit blit;
-        blit.source = source.copy(from.toRect());
+        blit.source = source.copy(BoundedAlignedRect(from).intersected(source.rect()));
         blit.sourceRect = QRectF(blit.source.rect());
         blit.destination = QRectF(0, 0, 1, 1);
         player.saveDc();

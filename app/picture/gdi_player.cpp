@@ -260,7 +260,7 @@ QRegion GdiPlayer::pictureRegion(const GdiRegion& region) const {
         if (const auto pixels = PixelRect(toPicture, QRectF(rect))) {
             rects.push_back(*pixels);
         } else {
-            rects.push_back(toPicture.mapRect(QRectF(rect)).toAlignedRect());
+            rects.push_back(BoundedAlignedRect(toPicture.mapRect(QRectF(rect))));
         }
     }
     return RegionOfRects(rects);
@@ -690,7 +690,7 @@ void GdiPlayer::polyDraw(const QPolygonF& points, const std::vector<quint8>& typ
 
 void GdiPlayer::setPixel(QPointF point, QColor colour) {
     const QPointF at = transform().map(point);
-    if (!spend(QRectF(at, QSizeF(1, 1)))) {
+    if (!QRectF(canvasRect()).contains(at) || !spend(QRectF(at, QSizeF(1, 1)))) {
         return;
     }
     m_painter.fillRect(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1), colour);
@@ -915,7 +915,7 @@ void GdiPlayer::blitThroughPixels(const GdiBlit& blit, const QTransform& sourceT
     QPainterPath destArea;
     destArea.addRect(blit.destination.normalized());
     QRect whole =
-        transform().map(destArea).boundingRect().toAlignedRect().intersected(canvasRect());
+        BoundedAlignedRect(transform().map(destArea).boundingRect()).intersected(canvasRect());
     if (m_dc.clip) {
         whole = whole.intersected(m_dc.clip->boundingRect());
     }
@@ -1021,7 +1021,7 @@ void GdiPlayer::gradientTriangle(const QPolygonF& logical, const QColor colours[
         return;
     }
     const QPolygonF triangle = transform().map(logical);
-    const QRect box = triangle.boundingRect().toAlignedRect().intersected(canvasRect());
+    const QRect box = BoundedAlignedRect(triangle.boundingRect()).intersected(canvasRect());
     const double area = (triangle[1].x() - triangle[0].x()) * (triangle[2].y() - triangle[0].y()) -
                         (triangle[2].x() - triangle[0].x()) * (triangle[1].y() - triangle[0].y());
     if (box.isEmpty() || area == 0 || !spend(QRectF(box), kRopWorkFactor)) {
