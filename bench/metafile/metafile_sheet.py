@@ -65,15 +65,18 @@ def flattened_trim(png, out):
 
 def size_of(png):
     result = run(["identify", "-format", "%w %h", str(png)])
-    width, height = (int(v) for v in result.stdout.split())
-    return width, height
+    values = [int(v) for v in result.stdout.split()]
+    return (values[0], values[1]) if len(values) == 2 else None
 
 
 def score(ours, reference, work):
     """RMS difference of both renders cut to their drawing and scaled to ours."""
     a = flattened_trim(ours, work / "a.png")
     b = flattened_trim(reference, work / "b.png")
-    width, height = size_of(a)
+    size = size_of(a)
+    if size is None or size_of(b) is None:
+        return None
+    width, height = size
     run(["convert", str(b), "-resize", f"{width}x{height}!", str(work / "b2.png")])
     result = run(["compare", "-metric", "RMSE", str(a), str(work / "b2.png"), "null:"])
     match = re.search(r"\(([0-9.]+)\)", result.stderr)
@@ -85,7 +88,8 @@ def render_ours(cli, source, png):
     result = run(["/usr/bin/time", "-f", "%M", cli, "render", str(source), str(png)],
                  timeout=300)
     seconds = time.monotonic() - start
-    lines = result.stderr.strip().splitlines()
+    lines = [line for line in result.stderr.strip().splitlines()
+             if not line.startswith("Command exited with")]
     peak_kb = int(lines[-1]) if lines and lines[-1].isdigit() else 0
     message = "\n".join(lines[:-1]).strip()
     return result.returncode, result.stdout.strip() or message, seconds, peak_kb
@@ -217,6 +221,10 @@ def main():
     (out / "ours").mkdir(parents=True)
     work = out / "work"
     work.mkdir()
+    # A copy of the program, so a rebuild during the run does not disturb it.
+    cli = out / "lumadesk-cli"
+    shutil.copy2(args.cli, cli)
+    args.cli = str(cli)
     classes = readme_classes(data)
     sources = sorted(p for p in data.rglob("*") if p.suffix.lower() in KINDS)
     cache = pathlib.Path(args.reference) if args.reference else out.with_name(out.name + "-libreoffice")
