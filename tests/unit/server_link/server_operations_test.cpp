@@ -147,7 +147,9 @@ TEST_F(FetchSelectedImageTest, NothingSelectedTouchesNoConnection) {
 }
 
 TEST_F(FetchSelectedImageTest, EntriesWithoutAUsableNameAreRefusedBeforeConnecting) {
-    for (const std::string entry : {"", "..", "images/", "lumadesk"}) {
+    using namespace std::string_literals;
+    for (const std::string& entry :
+         {""s, ".."s, "images/"s, "lumadesk"s, "lumadesk\0.jpg"s, "QT.conf"s, "lumadesk-cli"s}) {
         const auto text = failureText([&] {
             FetchSelectedImage(m_client, settingsFor(ClosedPort()), entry, m_folder.path());
         });
