@@ -2,6 +2,8 @@
 
 #include <QImageReader>
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace lumadesk {
 namespace {
@@ -13,13 +15,25 @@ bool ValidSize(std::int64_t width, std::int64_t height, int bytesPerPixel) {
            height <= INT32_MAX;
 }
 
+// width x height x bytesPerPixel, or nothing when a factor is negative or the product is
+// beyond any budget (so it never overflows).
+std::optional<std::int64_t> BufferBytes(std::int64_t width, std::int64_t height,
+                                        int bytesPerPixel) {
+    if (!ValidSize(width, height, bytesPerPixel)) {
+        return std::nullopt;
+    }
+    const std::int64_t pixels = width * height; // both below 2^31: no overflow
+    if (bytesPerPixel > 0 && pixels > std::numeric_limits<std::int64_t>::max() / bytesPerPixel) {
+        return std::nullopt;
+    }
+    return pixels * bytesPerPixel;
+}
+
 } // namespace
 
 bool FitsPixelBufferLimit(std::int64_t width, std::int64_t height, int bytesPerPixel) {
-    if (!ValidSize(width, height, bytesPerPixel)) {
-        return false;
-    }
-    return width * height * bytesPerPixel <= kMaxPixelBufferBytes;
+    const std::optional<std::int64_t> bytes = BufferBytes(width, height, bytesPerPixel);
+    return bytes && *bytes <= kMaxPixelBufferBytes;
 }
 
 void ConfigurePictureLimits() {
@@ -30,10 +44,8 @@ PixelBudget::PixelBudget(std::int64_t limitBytes, int canvasBytesPerPixel)
     : m_limit(limitBytes), m_canvasBytesPerPixel(canvasBytesPerPixel) {}
 
 bool PixelBudget::take(std::int64_t width, std::int64_t height, int bytesPerPixel) {
-    if (!ValidSize(width, height, bytesPerPixel)) {
-        return false;
-    }
-    return takeBytes(width * height * bytesPerPixel);
+    const std::optional<std::int64_t> bytes = BufferBytes(width, height, bytesPerPixel);
+    return bytes && takeBytes(*bytes);
 }
 
 bool PixelBudget::takeBytes(std::int64_t bytes) {

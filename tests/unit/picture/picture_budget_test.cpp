@@ -108,6 +108,11 @@ TEST_F(PictureBudgetTest, BitmapsAreRefusedBeforeQtAllocates) {
     PixelBudget budget;
     EXPECT_EQ(LoadMessage(write("big.bmp", bitmap), budget), "Bitmap image is not valid");
     EXPECT_EQ(budget.used(), 0);
+    // The largest a header can state: the byte count must not wrap around into a small one.
+    qToLittleEndian<qint32>(INT32_MAX, bitmap.data() + 18);
+    qToLittleEndian<qint32>(INT32_MAX, bitmap.data() + 22);
+    EXPECT_EQ(LoadMessage(write("largest.bmp", bitmap), budget), "Bitmap image is not valid");
+    EXPECT_EQ(budget.used(), 0);
 }
 
 long PeakResidentKiB() {
