@@ -14,6 +14,8 @@ namespace {
 
 std::shared_future<void*> g_library;
 std::once_flag g_started;
+// libcurl's own start (OpenSSL's included), done on the loading thread as well.
+CURLcode g_defaultInit = CURLE_FAILED_INIT;
 
 void* Library() {
     StartLoadingCurl();
@@ -30,9 +32,18 @@ template <typename Function> Function* Entry(const char* name) {
 
 void StartLoadingCurl() {
     std::call_once(g_started, [] {
-        g_library = std::async(std::launch::async, [] {
-                        return dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-                    }).share();
+        g_library =
+            std::async(std::launch::async, [] {
+                void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+                using Init = CURLcode(long);
+                if (auto* init = library
+                                     ? reinterpret_cast<Init*>(dlsym(library, "curl_global_init"))
+                                     : nullptr) {
+                    // Nothing else calls libcurl before the load has finished.
+                    g_defaultInit = init(CURL_GLOBAL_DEFAULT);
+                }
+                return library;
+            }).share();
     });
 }
 
@@ -45,6 +56,9 @@ using lumadesk::Entry;
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
+    if (flags == CURL_GLOBAL_DEFAULT && lumadesk::Library()) {
+        return lumadesk::g_defaultInit;
+    }
     auto* function = Entry<CURLcode(long)>("curl_global_init");
     return function ? function(flags) : CURLE_FAILED_INIT;
 }
