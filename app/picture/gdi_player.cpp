@@ -596,8 +596,7 @@ void GdiPlayer::ellipse(const QRectF& rect) {
     draw(path, true, true);
 }
 
-QPainterPath GdiPlayer::arcPath(const QRectF& box, QPointF start, QPointF end,
-                                bool moveToStart) const {
+QPainterPath GdiPlayer::arcPath(const QRectF& box, QPointF start, QPointF end) const {
     const QPointF centre = box.center();
     const auto angle = [&](QPointF point) {
         return std::atan2(-(point.y() - centre.y()) * box.width(),
@@ -615,9 +614,7 @@ QPainterPath GdiPlayer::arcPath(const QRectF& box, QPointF start, QPointF end,
         sweep += 360;
     }
     QPainterPath path;
-    if (moveToStart) {
-        path.arcMoveTo(box, from);
-    }
+    path.arcMoveTo(box, from); // else the arc would be joined to (0, 0)
     path.arcTo(box, from, sweep);
     return path;
 }
@@ -629,11 +626,13 @@ void GdiPlayer::arc(const QRectF& rect, QPointF start, QPointF end, ArcKind kind
     }
     QPainterPath path;
     if (kind == ArcKind::Pie) {
+        const QPainterPath arc = arcPath(box, start, end);
         path.moveTo(box.center());
-        path.connectPath(arcPath(box, start, end, false));
+        path.lineTo(arc.elementAt(0)); // connectPath would drop a lone move
+        path.connectPath(arc);
         path.closeSubpath();
     } else {
-        path = arcPath(box, start, end, true);
+        path = arcPath(box, start, end);
         if (kind == ArcKind::Chord) {
             path.closeSubpath();
         }
@@ -646,8 +645,10 @@ void GdiPlayer::arcTo(const QRectF& rect, QPointF start, QPointF end) {
     if (box.isEmpty()) {
         return;
     }
+    const QPainterPath arc = arcPath(box, start, end);
     QPainterPath path(m_dc.position);
-    path.connectPath(arcPath(box, start, end, true));
+    path.lineTo(arc.elementAt(0)); // connectPath would drop a lone move
+    path.connectPath(arc);
     m_dc.position = path.currentPosition();
     draw(path, false, true);
 }
@@ -661,6 +662,7 @@ void GdiPlayer::angleArc(QPointF centre, double radius, double start, double swe
     QPainterPath arc;
     arc.arcMoveTo(box, start);
     arc.arcTo(box, start, std::clamp(sweep, -3600.0, 3600.0));
+    path.lineTo(arc.elementAt(0)); // connectPath would drop a lone move
     path.connectPath(arc);
     m_dc.position = path.currentPosition();
     draw(path, false, true);

@@ -203,7 +203,7 @@ private:
     QRect canvasRect() const;
     bool spend(const QRectF& pictureArea, double factor = 1);
     void blitThroughPixels(const GdiBlit& blit, const QTransform& sourceToPicture);
-    QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end, bool moveToStart) const;
+    QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end) const;
 
     QPainter& m_painter;
     QTransform m_deviceToPicture;

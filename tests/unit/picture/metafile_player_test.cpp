@@ -249,6 +249,20 @@ TEST(MetafilePlayer, ExcludedRectanglesStayUnpainted) {
     }
 }
 
+TEST(MetafilePlayer, PiesReachFromTheirCentre) {
+    // A quarter from the bottom to the right, counterclockwise: the bottom-right quadrant,
+    // its corner at the centre (a chord would leave (30, 30) out).
+    EmfBuilder emf(48, 48);
+    emf.record(37, {kNullPen}).solidBrush(1, kRed).select(1);
+    emf.record(47, {0, 0, 48, 48, 24, 48, 48, 24});
+    const QImage image = Played(DecodeEnhancedMetafile(emf.bytes()));
+    EXPECT_EQ(image.pixel(30, 30), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(40, 40), qRgb(255, 0, 0));
+    for (const QPoint outside : {QPoint(12, 12), QPoint(36, 12), QPoint(12, 36), QPoint(2, 2)}) {
+        EXPECT_EQ(qAlpha(image.pixel(outside)), 0) << outside.x() << "," << outside.y();
+    }
+}
+
 TEST(MetafilePlayer, ObjectTableSizeIsTheHandleCount) {
     // 65,536 records: the low half of the record count is 0, the handle count is 8.
     EmfBuilder emf = RedEmf();
