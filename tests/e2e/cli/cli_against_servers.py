@@ -21,11 +21,14 @@ def cli(*args, cwd=None):
     return subprocess.run([CLI, *args], capture_output=True, timeout=60, cwd=cwd)
 
 
-def cli_on_terminal(*args):
-    """Runs the cli with its standard output on a terminal (a raw pty); returns (code, output)."""
+def cli_on_terminal(*args, stream="stdout"):
+    """Runs the cli with one stream on a terminal (a raw pty), the other dropped; returns
+    (code, what the terminal got)."""
     controller, terminal = pty.openpty()
     tty.setraw(terminal)
-    process = subprocess.Popen([CLI, *args], stdout=terminal, stderr=subprocess.DEVNULL)
+    streams = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    streams[stream] = terminal
+    process = subprocess.Popen([CLI, *args], **streams)
     os.close(terminal)
     output = b""
     while True:
@@ -231,6 +234,14 @@ class ServerBytesOnATerminal(unittest.TestCase):
         server.close()
         self.assertEqual(piped.stdout, "caff\u00e8.jpg\n".encode() + b"\x1b]0;pwned\x07title.jpg\n"
                                        b"a\rb\tc.jpg\n" + "osc\u009d8;;x\u009d.jpg\n".encode())
+
+    def test_standard_error_too_with_its_line_breaks(self):
+        with socket.create_server(("127.0.0.1", 0)) as probe:
+            closed_port = str(probe.getsockname()[1])
+        code, output = cli_on_terminal("--port", closed_port, "list", stream="stderr")
+        self.assertEqual((code, output), (1, b"Socket Error # 10061\r\nConnection refused.\n"))
+        code, output = cli_on_terminal("--port", "\x1b]0;x\x07", "list", stream="stderr")
+        self.assertEqual((code, output), (1, b"'\\x1B]0;x\\x07' is not a valid integer value\n"))
 
     def test_the_scan_reply_too(self):
         server = MisbehavingServer(b"ok\x1b[2J\x1b[H\n")
