@@ -131,17 +131,6 @@ class Xlib:
         return value
 
 
-def wait(what, check, timeout=60.0, step=0.02):
-    end = time.monotonic() + timeout
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(step)
-
-
 def settled_rss(pid, quiet=0.5):
     """Resident memory once it has stayed within 1 MiB for quiet seconds."""
     last, since = status_kib(pid, "VmRSS"), time.monotonic()
@@ -154,7 +143,7 @@ def settled_rss(pid, quiet=0.5):
 
 
 def one_run(bin_dir, page, x):
-    from desktop_session import Desktop
+    from desktop_session import Desktop, poll
     from panel_e2e import Panel, set_port
     work = tempfile.mkdtemp(prefix="lumadesk-bench-panel-")
     desktop = Desktop()
@@ -169,7 +158,7 @@ def one_run(bin_dir, page, x):
         port = free_port()
         server = subprocess.Popen([os.path.join(bin_dir, "lumahost-demo"), "--port", str(port),
                                    "--dir", served], stdout=subprocess.PIPE, text=True)
-        wait("lumahost-demo", lambda: "listening" in server.stdout.readline())
+        poll("lumahost-demo", lambda: "listening" in server.stdout.readline())
 
         panel = Panel(desktop, program)
         pid = panel.process.pid
@@ -186,12 +175,12 @@ def one_run(bin_dir, page, x):
         stored = os.path.join(program_folder, "page600.jpg")
         size = os.path.getsize(page)
         panel.click_control(*BITBTN3)
-        wait("the fetched page", lambda: os.path.exists(stored) and os.path.getsize(stored) == size,
+        poll("the fetched page", lambda: os.path.exists(stored) and os.path.getsize(stored) == size,
              step=0.002)
         x.cover(cx + PROBE[0], cy + PROBE[1], PROBE[2], PROBE[3])
         covered = time.monotonic()
         working_before = threads(pid) > rest_threads
-        wait("the panel to paint the exposed place", lambda: x.pixel(*probe) != MAGENTA,
+        poll("the panel to paint the exposed place", lambda: x.pixel(*probe) != MAGENTA,
              step=0.002)
         answered = time.monotonic() - covered
         working_after = threads(pid) > rest_threads
