@@ -1,8 +1,8 @@
-#include "app/curl_on_demand.h"
 #include "app/fClient.h"
 #include "app/panel_application.h"
 #include "app/platform_choice.h"
 #include "app/window_set.h"
+#include "update/core/curl_on_demand.h"
 
 #include <QByteArray>
 

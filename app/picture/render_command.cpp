@@ -8,16 +8,18 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <memory>
 
 namespace lumadesk {
 namespace {
 
 // Painting needs a QGuiApplication; a terminal command has no display, so it gets the
 // offscreen platform unless the caller already chose one.
-std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
+// The application object is left to the process's end on purpose: tearing it down makes Qt's
+// font database read fontconfig's whole configuration only to free it again, which costs a
+// render of a small picture more than its decode.
+void EnsureGuiApplication() {
     if (QCoreApplication::instance()) {
-        return nullptr;
+        return;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -25,7 +27,7 @@ std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
     static int argc = 1;
     static char name[] = "lumadesk-cli";
     static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
+    new QGuiApplication(argc, argv);
 }
 
 // What the preview shows of the picture: its area once, centred, in a transparent view.
@@ -57,7 +59,7 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& out, st
         err << "usage: lumadesk-cli render FILE [OUT.png]\n";
         return 2;
     }
-    const std::unique_ptr<QGuiApplication> application = EnsureGuiApplication();
+    EnsureGuiApplication();
     try {
         const bool whole = args.size() == 2;
         // A whole-picture render needs a full canvas on top of what the preview needs.

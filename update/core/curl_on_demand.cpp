@@ -1,4 +1,4 @@
-#include "app/curl_on_demand.h"
+#include "update/core/curl_on_demand.h"
 
 // The library's own declarations, without the type-checking macros that would rename these.
 #define CURL_DISABLE_TYPECHECK
