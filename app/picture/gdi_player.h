@@ -23,7 +23,12 @@ struct GdiPen {
 };
 
 struct GdiBrush {
-    int style = 0; // BS_SOLID
+    // The brush styles the player draws differently (BS_SOLID, BS_NULL, BS_HATCHED).
+    static constexpr int kSolid = 0;
+    static constexpr int kNull = 1;
+    static constexpr int kHatched = 2;
+
+    int style = kSolid;
     QColor colour = Qt::white;
     int hatch = 0;
     QImage pattern;
