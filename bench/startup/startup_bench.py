@@ -5,7 +5,8 @@ nothing on port 80 (as on a machine whose update server is unreachable at once).
 
     python3 bench/startup/startup_bench.py --bin build/bin [--runs 7] [--baseline OTHER/bin]
 
-Prints the median times, their ratio (target <= 1.5) and the panel's peak resident memory."""
+Prints the median times, their ratios (target: within 1.2x the window with one line of text)
+and the panel's peak resident memory."""
 
 import argparse
 import ctypes
@@ -106,8 +107,8 @@ def measure(args):
     print(f"minimal Qt window mapped after       {minimal_median * 1000:7.1f} ms (median of {args.runs})")
     print(f"same with one line of text           {labelled_median * 1000:7.1f} ms")
     print(f"panel main window mapped after       {panel_median * 1000:7.1f} ms")
-    print(f"ratio panel / minimal                {panel_median / minimal_median:7.2f}  (target <= 1.5)")
-    print(f"ratio panel / minimal with text      {panel_median / labelled_median:7.2f}")
+    print(f"ratio panel / minimal                {panel_median / minimal_median:7.2f}")
+    print(f"ratio panel / minimal with text      {panel_median / labelled_median:7.2f}  (target <= 1.2)")
     print(f"panel peak resident memory           {max(panel_rss) / 1024:7.1f} MiB")
     if baseline:
         baseline_median = statistics.median(baseline_times)
