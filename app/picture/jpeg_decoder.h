@@ -28,6 +28,8 @@ struct Output {
     bool quantize = false;
     // The most libjpeg may allocate for itself; beyond it the decode fails.
     long long memoryLimit = 0;
+    // How many threads may decode it, each with a decoder (and memory limit) of its own.
+    int bands = 1;
     int paletteSize = 0;
     unsigned char palette[256][3] = {};
     int rowsDone = 0;
@@ -35,6 +37,10 @@ struct Output {
 
 // 0 on success, otherwise the libjpeg message number (JERR_*).
 int ReadHeader(const unsigned char* data, std::size_t size, HeaderInfo* info);
+// A picture of many rows is decoded in two bands at once, each band's rows by a thread of its
+// own; the pixels are the same as from one decoder.
 int Decode(const unsigned char* data, std::size_t size, Output* output);
+// 1 or 2: the bands worth decoding the picture in on this machine.
+int BandsFor(const HeaderInfo& header, bool quantize);
 
 } // namespace lumadesk::jpeg

@@ -91,10 +91,11 @@ JpegGraphic::JpegGraphic(QByteArray bytes, std::shared_ptr<const void> owner)
     const long long quantiseBytes =
         palette && !m_greyscale ? 3ll * header.width * header.height : 0;
     m_decodeMemoryLimit = header.workBytes + quantiseBytes + LibjpegRowBytes(header.width);
+    m_decodeBands = jpeg::BandsFor(header, palette);
     // Everything the decode and the first drawing hold, from the load's budget; a file
     // beyond it is refused like libjpeg refuses dimensions beyond its own bound.
     if (!TakePixelBuffer(header.width, header.height, palette ? 1 : 3) ||
-        !TakePixelBuffer(m_decodeMemoryLimit, 1, 1) ||
+        !TakePixelBuffer(m_decodeMemoryLimit, m_decodeBands, 1) ||
         !TakePictureDrawing(header.width, header.height)) {
         throw JpegFailure(JERR_IMAGE_TOO_BIG);
     }
@@ -138,6 +139,7 @@ const QImage& JpegGraphic::bitmap() const {
     output.height = m_size.height();
     output.quantize = palette;
     output.memoryLimit = m_decodeMemoryLimit;
+    output.bands = m_decodeBands;
     const int code = jpeg::Decode(Bytes(m_bytes), m_bytes.size(), &output);
     if (palette) {
         QList<QRgb> table;

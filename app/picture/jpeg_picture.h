@@ -41,7 +41,8 @@ private:
     std::shared_ptr<const void> m_owner;
     QByteArray m_bytes;
     QSize m_size{0, 0};
-    long long m_decodeMemoryLimit = 0;
+    long long m_decodeMemoryLimit = 0; // for each decoder
+    int m_decodeBands = 1;
     bool m_greyscale = false;
     mutable bool m_decoded = false;
     mutable QImage m_bitmap;

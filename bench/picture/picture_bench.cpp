@@ -3,8 +3,9 @@
 // For each scan: the panel's way (read the file, read the header, first drawing of the
 // preview decodes) against the same libjpeg decode with djpeg's settings and a null
 // output, and against a djpeg process writing to /dev/null minus a djpeg start on a tiny
-// file. Prints medians, the ratios (target: at most 1.05) and the peak memory, and
-// checks with the decode counter that the zoom window's copy decodes nothing.
+// file. Prints medians of wall and processor time, the ratios (target: wall time at most
+// 1.05) and the peak memory, and checks with the decode counter that the zoom window's
+// copy decodes nothing.
 #include "app/imgzoomclient.h"
 #include "app/picture/jpeg_picture.h"
 #include "app/picture/picture.h"
@@ -18,6 +19,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <jpeglib.h>
 #include <string>
@@ -29,10 +31,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 15;
 
-double Seconds(const std::function<void()>& work) {
+struct Cost {
+    double wall = 0;
+    double cpu = 0; // every thread of the process
+};
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+Cost Measure(const std::function<void()>& work) {
     const auto start = Clock::now();
+    const double cpuStart = ProcessCpuSeconds();
     work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return {std::chrono::duration<double>(Clock::now() - start).count(),
+            ProcessCpuSeconds() - cpuStart};
 }
 
 double Median(std::vector<double> times) {
@@ -42,16 +57,19 @@ double Median(std::vector<double> times) {
 
 // Medians of the contenders, measured in turns so that a load change on a shared
 // machine hits them alike.
-std::vector<double> Interleaved(const std::vector<std::function<void()>>& contenders) {
-    std::vector<std::vector<double>> times(contenders.size());
+std::vector<Cost> Interleaved(const std::vector<std::function<void()>>& contenders) {
+    std::vector<std::vector<double>> walls(contenders.size());
+    std::vector<std::vector<double>> cpus(contenders.size());
     for (int round = 0; round < kRounds; ++round) {
         for (std::size_t i = 0; i < contenders.size(); ++i) {
-            times[i].push_back(Seconds(contenders[i]));
+            const Cost cost = Measure(contenders[i]);
+            walls[i].push_back(cost.wall);
+            cpus[i].push_back(cost.cpu);
         }
     }
-    std::vector<double> medians;
-    for (auto& series : times) {
-        medians.push_back(Median(series));
+    std::vector<Cost> medians;
+    for (std::size_t i = 0; i < contenders.size(); ++i) {
+        medians.push_back({Median(walls[i]), Median(cpus[i])});
     }
     return medians;
 }
@@ -152,7 +170,7 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     const std::string tiny = folder.filePath("tiny.jpg").toStdString();
     QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(tiny), "JPG");
-    const double djpegStart = Interleaved({[&] { RunDjpeg("-ppm", tiny); }})[0];
+    const double djpegStart = Interleaved({[&] { RunDjpeg("-ppm", tiny); }})[0].wall;
 
     const struct {
         const char* name;
@@ -171,18 +189,22 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot decode %s\n", scan.path.c_str());
             return 1;
         }
-        const std::vector<double> medians =
+        const std::vector<Cost> medians =
             Interleaved({[&] { PanelLoadAndFirstDraw(scan.path); },
                          [&] { LibjpegDecode(scan.path, scan.quantize); },
                          [&] { RunDjpeg(scan.djpegOptions, scan.path); }});
-        const double panel = medians[0];
-        const double libjpeg = medians[1];
-        const double djpeg = medians[2] - djpegStart;
-        const double inProcessRatio = panel / libjpeg;
+        const Cost panel = medians[0];
+        const Cost libjpeg = medians[1];
+        const double djpeg = medians[2].wall - djpegStart;
+        const double inProcessRatio = panel.wall / libjpeg.wall;
         std::printf("%-9s panel %.1f ms | libjpeg (djpeg settings) %.1f ms | djpeg - start "
                     "%.1f ms | ratio in-process %.3f | ratio to djpeg %.3f\n",
-                    scan.name, panel * 1000, libjpeg * 1000, djpeg * 1000, inProcessRatio,
-                    panel / djpeg);
+                    scan.name, panel.wall * 1000, libjpeg.wall * 1000, djpeg * 1000, inProcessRatio,
+                    panel.wall / djpeg);
+        // The panel decodes a big colour page in two bands at once: the time the operator
+        // waits is above, the processor time spent on it here.
+        std::printf("%-9s cpu: panel %.1f ms | libjpeg %.1f ms | ratio %.3f\n", scan.name,
+                    panel.cpu * 1000, libjpeg.cpu * 1000, panel.cpu / libjpeg.cpu);
         ok = ok && inProcessRatio <= 1.05;
     }
     const bool shared = ZoomCopyDecodesNothing(scans[0].path);

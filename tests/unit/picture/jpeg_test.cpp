@@ -1,13 +1,19 @@
 // JPEG images: header at load, pixels at first use exactly as libjpeg's own djpeg
 // makes them, one decode shared by copies, and the late failures.
 #include "app/picture/decoders.h"
+#include "app/picture/jpeg_decoder.h"
 #include "app/picture/jpeg_picture.h"
 #include "app/picture/picture.h"
 #include "base/failure.h"
 #include "tests/unit/picture/test_files.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace lumadesk {
 namespace {
@@ -166,6 +172,100 @@ TEST_F(JpegTest, ATruncatedFileShowsWhatLibjpegMadeOfIt) {
     EXPECT_EQ(FirstUseMessage(picture), "decoded");
     EXPECT_EQ(picture.toImage().convertToFormat(QImage::Format_RGB888),
               test::DjpegOutput(test::ImagePath("pillow/truncated_jpeg.jpg"), "-ppm"));
+}
+
+// A scan-sized page (1.25 million pixels): fine noise over gradients, so that every
+// block of every row carries data.
+std::string WriteNoisyPage(const QTemporaryDir& folder) {
+    QImage page(1240, 1010, QImage::Format_RGB888);
+    QRandomGenerator noise(11);
+    for (int y = 0; y < page.height(); ++y) {
+        uchar* row = page.scanLine(y);
+        for (int x = 0; x < page.width(); ++x) {
+            const int grain = static_cast<int>(noise.bounded(48));
+            row[3 * x] = static_cast<uchar>((x * 200 / page.width() + grain) % 256);
+            row[3 * x + 1] = static_cast<uchar>((y * 200 / page.height() + grain) % 256);
+            row[3 * x + 2] = static_cast<uchar>(((x + y) % 97 + grain * 3) % 256);
+        }
+    }
+    const std::string path = folder.filePath("page.ppm").toStdString();
+    page.save(QString::fromStdString(path));
+    return path;
+}
+
+QByteArray ReadFile(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const std::string& path, const QByteArray& bytes) {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path;
+    file.write(bytes);
+}
+
+std::string Cjpeg(const std::string& source, const std::string& options, const std::string& out) {
+    const std::string command =
+        std::string(LUMADESK_CJPEG) + " " + options + " -outfile '" + out + "' '" + source + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return out;
+}
+
+TEST_F(JpegTest, AScanSizedPageDecodedInTwoBandsEqualsDjpeg) {
+    QTemporaryDir folder;
+    const std::string page = WriteNoisyPage(folder);
+    const struct {
+        const char* name;
+        const char* options;
+    } cases[] = {
+        {"444", "-quality 92 -sample 1x1"},        {"422", "-quality 85 -sample 2x1"},
+        {"440", "-quality 85 -sample 1x2"},        {"420", "-quality 75 -sample 2x2"},
+        {"411", "-quality 75 -sample 4x1"},        {"restarts", "-sample 2x2 -restart 3"},
+        {"arithmetic", "-sample 2x2 -arithmetic"},
+    };
+    for (const auto& c : cases) {
+        const std::string file =
+            Cjpeg(page, c.options, folder.filePath(QString(c.name) + ".jpg").toStdString());
+        jpeg::HeaderInfo header;
+        const QByteArray bytes = ReadFile(file);
+        if (std::thread::hardware_concurrency() >= 2) {
+            ASSERT_EQ(jpeg::ReadHeader(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                       bytes.size(), &header),
+                      0);
+            EXPECT_EQ(jpeg::BandsFor(header, false), 2) << c.name;
+        }
+        EXPECT_EQ(LoadPictureFile(file).toImage(), test::DjpegOutput(file, "-ppm")) << c.name;
+    }
+}
+
+TEST_F(JpegTest, ATruncatedOrLateFailingScanSizedPageStillEqualsDjpeg) {
+    QTemporaryDir folder;
+    const std::string whole =
+        Cjpeg(WriteNoisyPage(folder), "-sample 2x2", folder.filePath("whole.jpg").toStdString());
+    const QByteArray bytes = ReadFile(whole);
+    ASSERT_FALSE(bytes.isEmpty());
+    // Cut in the first band's rows and in the second's: libjpeg fills what is missing.
+    for (const double kept : {0.3, 0.8}) {
+        const std::string cut = folder.filePath(QString("cut%1.jpg").arg(kept)).toStdString();
+        WriteFile(cut, bytes.left(static_cast<qsizetype>(bytes.size() * kept)));
+        const Picture picture = LoadPictureFile(cut);
+        EXPECT_EQ(FirstUseMessage(picture), "decoded") << kept;
+        EXPECT_EQ(picture.toImage(), test::DjpegOutput(cut, "-ppm")) << kept;
+    }
+    // A second scan where the end of the image belongs: every row is drawn, and the
+    // failure comes once at the first use.
+    const qsizetype scanHeader = bytes.indexOf(QByteArray("\xff\xda", 2));
+    ASSERT_GT(scanHeader, 0);
+    QByteArray late = bytes.left(bytes.size() - 2);
+    late += bytes.mid(scanHeader, 2 + (static_cast<uchar>(bytes[scanHeader + 2]) << 8 |
+                                       static_cast<uchar>(bytes[scanHeader + 3])));
+    late += QByteArray("\xff\xd9", 2);
+    const std::string lateFile = folder.filePath("late.jpg").toStdString();
+    WriteFile(lateFile, late);
+    const Picture picture = LoadPictureFile(lateFile);
+    EXPECT_EQ(FirstUseMessage(picture).rfind("JPEG error #", 0), 0u);
+    EXPECT_EQ(FirstUseMessage(picture), "decoded");
+    EXPECT_EQ(picture.toImage(), test::DjpegOutput(whole, "-ppm"));
 }
 
 } // namespace
