@@ -1,6 +1,7 @@
 #include "update/windows/notice_design.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QPalette>
 
 namespace lumadesk {
@@ -12,6 +13,15 @@ QFont SansSerif() {
     // The original face is rarely installed here: let the closest sans-serif face stand in.
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+// Read by Qt's own BMP reader alone: left to find a reader for the file, Qt would first load
+// every image plugin installed (and the SVG library) to ask each whether it reads BMP, all
+// before the main window shows.
+QPixmap ReadBuiltInBmp(const QString& path) {
+    QImageReader reader(path, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 } // namespace
@@ -39,7 +49,7 @@ NoticeSettings UpdateNoticeDesign() {
     s.scrollInterval = std::chrono::milliseconds(25);
     s.gradientColor1 = Qt::white;
     s.gradientColor2 = QColor(255, 128, 0);
-    s.iconBitmap = QPixmap(QStringLiteral(":/lumadesk/notice_picture.bmp"));
+    s.iconBitmap = ReadBuiltInBmp(QStringLiteral(":/lumadesk/notice_picture.bmp"));
     s.iconPos = QPoint(8, 8);
     s.popupStartX = 16;
     s.popupStartY = 2;

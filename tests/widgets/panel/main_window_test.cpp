@@ -111,6 +111,19 @@ TEST_F(MainWindowTest, ControlsSitAtTheirDesignedPlacesWithTheirTexts) {
     }
 }
 
+TEST_F(MainWindowTest, PictureButtonsShowTheirArtworkAndStaySharpAtDoubleScale) {
+    for (const char* name : {"BitBtn6", "BitBtn2", "BitBtn1", "BitBtn3", "BitBtn4", "BitBtn7"}) {
+        const auto* button = control<QPushButton>(name);
+        const QSize size = button->iconSize();
+        const QPixmap plain = button->icon().pixmap(size, 1.0);
+        const QPixmap doubled = button->icon().pixmap(size, 2.0);
+        EXPECT_EQ(plain.size(), size) << name;
+        EXPECT_EQ(doubled.size(), size * 2) << name; // drawn from its @2x file, not stretched
+        EXPECT_FALSE(plain.toImage().allGray()) << name;
+    }
+    EXPECT_EQ(m_window.windowIcon().availableSizes().size(), 5);
+}
+
 TEST_F(MainWindowTest, OnlyTheButtonsAndThePreviewHaveTooltips) {
     const std::map<QString, QString> tooltips = {
         {"BitBtn6", "Apre/Chiude opzioni Lumadesk"},
