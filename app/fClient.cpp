@@ -198,7 +198,7 @@ void TfrmClient::buildControls() {
     m_memo1->setAccessibleName(m_groupBox1->title());
     m_groupBox1->setAccessibleName(m_groupBox1->title());
 
-    m_trayIcon = new QSystemTrayIcon(ScannerIcon(), this);
+    m_trayIcon = new QSystemTrayIcon(windowIcon(), this); // the same scanner
     m_trayIcon->setObjectName(QStringLiteral("JvTrayIcon1"));
     m_trayIcon->setToolTip(QStringLiteral("ORVEX Lumadesk"));
 
