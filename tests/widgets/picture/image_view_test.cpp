@@ -142,7 +142,7 @@ TEST_F(ImageViewTest, LoadPreviewPictureKeepsTheOldPictureOnFailure) {
     ImageView preview;
     preview.setPicture(LoadProductLogo(kPreviewLogoResource));
     const Graphic* logo = preview.picture().graphic();
-    for (const std::string path :
+    for (const std::string& path :
          {std::string("/somewhere/scan.PNG"), DataPath("generated/not_a_bitmap.bmp"),
           std::string("/no/such/file.jpg"), DataPath("pillow/hopper.gif").append("x")}) {
         EXPECT_THROW(LoadPreviewPicture(preview, path), Failure) << path;
