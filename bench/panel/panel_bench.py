@@ -16,7 +16,6 @@ import argparse
 import ctypes
 import os
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
@@ -53,12 +52,6 @@ def make_page(path):
          "-strokewidth", "24", "-draw", "circle 3800,6000 3800,5500",
          "-quality", "90", "-sampling-factor", "2x2", path + ".tmp.jpg"], check=True)
     os.replace(path + ".tmp.jpg", path)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def status_kib(pid, field):
@@ -143,7 +136,7 @@ def settled_rss(pid, quiet=0.5):
 
 
 def one_run(bin_dir, page, x):
-    from desktop_session import Desktop, poll
+    from desktop_session import Desktop, install_panel, poll, start_demo_server
     from panel_e2e import Panel, set_port
     work = tempfile.mkdtemp(prefix="lumadesk-bench-panel-")
     desktop = Desktop()
@@ -152,13 +145,9 @@ def one_run(bin_dir, page, x):
         served = os.path.join(work, "server")
         os.makedirs(served)
         shutil.copy(page, os.path.join(served, "page600.jpg"))
-        program_folder = os.path.join(work, "panel")
-        os.makedirs(program_folder)
-        program = shutil.copy(os.path.join(bin_dir, "lumadesk"), program_folder)
-        port = free_port()
-        server = subprocess.Popen([os.path.join(bin_dir, "lumahost-demo"), "--port", str(port),
-                                   "--dir", served], stdout=subprocess.PIPE, text=True)
-        poll("lumahost-demo", lambda: "listening" in server.stdout.readline())
+        program = install_panel(bin_dir, work)
+        program_folder = os.path.dirname(program)
+        server, port = start_demo_server(bin_dir, served)
 
         panel = Panel(desktop, program)
         pid = panel.process.pid

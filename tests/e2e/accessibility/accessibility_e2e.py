@@ -11,7 +11,6 @@ Exits 77 (skipped) only when the accessibility bus cannot be reached."""
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -19,7 +18,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "panel"))
 
-from desktop_session import Desktop, poll, run_inside_desktop  # noqa: E402
+from desktop_session import (Desktop, install_panel, poll, run_inside_desktop,  # noqa: E402
+                             start_demo_server)
 
 SKIPPED = 77
 SYSTEM_PYTHON = "/usr/bin/python3"
@@ -50,12 +50,6 @@ EXIT_QUESTION = "Vuoi veramente chiudere Lumadesk?"
 def check(condition, message):
     if not condition:
         raise AssertionError(message)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def bus_reachable():
@@ -144,13 +138,9 @@ def main():
         for name in sorted(os.listdir(samples)):
             if name.lower().endswith((".jpg", ".bmp", ".gif")):
                 shutil.copy(os.path.join(samples, name), served)
-        program_folder = os.path.join(work, "panel")
-        os.makedirs(program_folder)
-        program = shutil.copy(os.path.join(bin_dir, "lumadesk"), program_folder)
-        port = free_port()
-        server = subprocess.Popen([os.path.join(bin_dir, "lumahost-demo"), "--port", str(port),
-                                   "--dir", served], stdout=subprocess.PIPE, text=True)
-        poll("lumahost-demo", lambda: "listening" in server.stdout.readline())
+        program = install_panel(bin_dir, work)
+        program_folder = os.path.dirname(program)
+        server, port = start_demo_server(bin_dir, served)
 
         panel = KeyboardPanel(desktop, program)
 

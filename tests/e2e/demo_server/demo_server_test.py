@@ -330,6 +330,14 @@ def read_reply(connection):
     return bytes(data)
 
 
+def queue_scan(server, station, ahead, timeout=30):
+    """A client that asks for a scan, once the server has put it in the queue."""
+    client = socket.create_connection(("127.0.0.1", server.port), timeout=timeout)
+    client.sendall(b"SCN:" + station + b"\r\n")
+    server.wait_for_log(b"SCN:" + re.escape(station) + rb" queued, %d ahead" % ahead)
+    return client
+
+
 def cli(*arguments):
     return subprocess.run([os.path.join(os.path.dirname(DEMO), "lumadesk-cli"), *arguments],
                           capture_output=True, timeout=60)
@@ -671,12 +679,8 @@ class SaneScans(unittest.TestCase):
 
     def test_two_clients_scanning_at_once_get_two_pages_in_order(self):
         server = self.start("--scanner", "test:0", *SaneTestDevice.SLOW)
-        first = socket.create_connection(("127.0.0.1", server.port), timeout=30)
-        first.sendall(b"SCN:prima\r\n")
-        server.wait_for_log(rb"SCN:prima queued, 0 ahead")
-        second = socket.create_connection(("127.0.0.1", server.port), timeout=30)
-        second.sendall(b"SCN:seconda\r\n")
-        server.wait_for_log(rb"SCN:seconda queued, 1 ahead")
+        first = queue_scan(server, b"prima", 0)
+        second = queue_scan(server, b"seconda", 1)
         with first, second:
             replies = [read_reply(first), read_reply(second)]
         names = [re.fullmatch(rb"Scansione completata: (\S+)\r\n", reply).group(1) for reply in replies]
@@ -690,16 +694,11 @@ class SaneScans(unittest.TestCase):
 
     def test_a_client_that_leaves_before_its_scan_loses_its_place(self):
         server = self.start("--scanner", "test:0", *SaneTestDevice.SLOW)
-        first = socket.create_connection(("127.0.0.1", server.port), timeout=30)
-        first.sendall(b"SCN:prima\r\n")
-        server.wait_for_log(rb"SCN:prima queued, 0 ahead")
-        with socket.create_connection(("127.0.0.1", server.port)) as leaving:
-            leaving.sendall(b"SCN:partita\r\n")
-            server.wait_for_log(rb"SCN:partita queued, 1 ahead")
+        first = queue_scan(server, b"prima", 0)
+        with queue_scan(server, b"partita", 1, timeout=None):
+            pass
         server.wait_for_log(rb"SCN:partita withdrawn")
-        third = socket.create_connection(("127.0.0.1", server.port), timeout=30)
-        third.sendall(b"SCN:terza\r\n")
-        server.wait_for_log(rb"SCN:terza queued, 1 ahead")
+        third = queue_scan(server, b"terza", 1)
         with first, third:
             names = [read_reply(client)[len(b"Scansione completata: "):-2] for client in (first, third)]
         self.assertEqual([self.comment_of(name) for name in names],
@@ -708,9 +707,7 @@ class SaneScans(unittest.TestCase):
 
     def test_a_running_scan_whose_client_leaves_is_cancelled_and_leaves_nothing(self):
         server = self.start("--scanner", "test:0", *SaneTestDevice.SLOW)
-        with socket.create_connection(("127.0.0.1", server.port)) as leaving:
-            leaving.sendall(b"SCN:partita\r\n")
-            server.wait_for_log(rb"SCN:partita queued, 0 ahead")
+        with queue_scan(server, b"partita", 0, timeout=None):
             time.sleep(0.2)  # the scan is under way
         server.wait_for_log(rb"SCN:partita withdrawn")
         # The device is free again for the next client, and only its page is stored.
@@ -719,9 +716,7 @@ class SaneScans(unittest.TestCase):
 
     def test_stopping_the_server_mid_scan_cancels_it_and_leaves_no_file(self):
         server = self.start("--scanner", "test:0", *SaneTestDevice.SLOW)
-        client = socket.create_connection(("127.0.0.1", server.port), timeout=30)
-        client.sendall(b"SCN:idpostaz_\r\n")
-        server.wait_for_log(rb"SCN:idpostaz_ queued, 0 ahead")
+        client = queue_scan(server, b"idpostaz_", 0)
         time.sleep(0.2)
         self.assertEqual(server.stop(), 0)
         with client:

@@ -5,6 +5,8 @@ click them. Only the processes started here are ended, by PID."""
 import ctypes
 import os
 import re
+import shutil
+import socket
 import subprocess
 import time
 
@@ -22,6 +24,28 @@ def poll(what, check, timeout=30.0, step=0.05):
 
 def run(*args):
     return subprocess.run(args, capture_output=True, text=True).stdout
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def install_panel(bin_dir, work):
+    """The panel copied into a program folder of its own, as an installation has it."""
+    program_folder = os.path.join(work, "panel")
+    os.makedirs(program_folder)
+    return shutil.copy(os.path.join(bin_dir, "lumadesk"), program_folder)
+
+
+def start_demo_server(bin_dir, served):
+    """lumahost-demo serving the folder on a free port, once it listens: (process, port)."""
+    port = free_port()
+    server = subprocess.Popen([os.path.join(bin_dir, "lumahost-demo"), "--port", str(port),
+                               "--dir", served], stdout=subprocess.PIPE, text=True)
+    poll("lumahost-demo", lambda: "listening" in server.stdout.readline())
+    return server, port
 
 
 def _tray_owned():

@@ -10,7 +10,6 @@ finds nothing on port 80 and the test owns its ports."""
 
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -36,12 +35,6 @@ def relaunch_inside_desktop():
     else:
         print("note: no private network; the update check may reach port 80 here")
     sys.exit(subprocess.run(display, env=env).returncode)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def check(condition, message):
@@ -110,7 +103,8 @@ def set_port(panel, port):
 
 
 def main():
-    from desktop_session import Desktop, accessible_nodes, poll
+    from desktop_session import (Desktop, accessible_nodes, free_port, install_panel, poll,
+                                 start_demo_server)
 
     bin_dir = os.path.abspath(sys.argv[1])
     samples = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
@@ -124,14 +118,10 @@ def main():
         for name in os.listdir(samples):
             if name.lower().endswith((".jpg", ".bmp", ".gif", ".ico")):
                 shutil.copy(os.path.join(samples, name), served)
-        program_folder = os.path.join(work, "panel")
-        os.makedirs(program_folder)
-        program = shutil.copy(os.path.join(bin_dir, "lumadesk"), program_folder)
+        program = install_panel(bin_dir, work)
+        program_folder = os.path.dirname(program)
 
-        port = free_port()
-        server = subprocess.Popen([os.path.join(bin_dir, "lumahost-demo"), "--port", str(port),
-                                   "--dir", served], stdout=subprocess.PIPE, text=True)
-        poll("lumahost-demo", lambda: "listening" in server.stdout.readline())
+        server, port = start_demo_server(bin_dir, served)
 
         panel = Panel(desktop, program)
         # The taskbar takes the entry's name from the desktop file whose StartupWMClass matches.

@@ -40,10 +40,15 @@ protected:
         for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
             ::unsetenv(name);
         }
-        m_agent.SetTestPortOverride(m_server.port());
-        watch(m_agent);
-        m_agent.ProductInfo.SetURL(kPageUrl);
+        aimAtTestServer(m_agent);
         m_agent.ProductInfo.Version = "1.0.0.32";
+    }
+
+    // The agent asks the test server for the update page, and its events are recorded.
+    void aimAtTestServer(WebUpdateAgent& agent) {
+        agent.SetTestPortOverride(m_server.port());
+        watch(agent);
+        agent.ProductInfo.SetURL(kPageUrl);
     }
 
     void watch(WebUpdateAgent& agent) {
@@ -298,9 +303,7 @@ TEST_F(AgentTest, APageOverTheBodyBoundFails) {
     UpdateLimits small = limits();
     small.maxPageBytes = 4096;
     WebUpdateAgent agent(small);
-    agent.SetTestPortOverride(m_server.port());
-    watch(agent);
-    agent.ProductInfo.SetURL(kPageUrl);
+    aimAtTestServer(agent);
     const std::string page = UpdatePageBody("2.0");
     servePage(HttpReply(page + std::string(4096 - page.size(), ' ')));
     agent.CheckForNewVersion();
@@ -316,9 +319,7 @@ TEST_F(AgentTest, ASilentServerFailsAtTheCheckTimeout) {
     UpdateLimits quick = limits();
     quick.checkTimeout = std::chrono::milliseconds(300);
     WebUpdateAgent agent(quick);
-    agent.SetTestPortOverride(m_server.port());
-    watch(agent);
-    agent.ProductInfo.SetURL(kPageUrl);
+    aimAtTestServer(agent);
     m_server.setReply(kPagePath, {.bytes = "", .silent = true});
     EXPECT_FALSE(agent.CheckForNewVersion());
     EXPECT_EQ(m_events, kFailedRead);
@@ -349,9 +350,7 @@ TEST_F(AgentTest, OneDeadlineCoversTheWholeCheck) {
         UpdateLimits minute = limits();
         minute.checkTimeout = std::chrono::seconds(60);
         WebUpdateAgent agent(minute);
-        agent.SetTestPortOverride(m_server.port());
-        watch(agent);
-        agent.ProductInfo.SetURL(kPageUrl);
+        aimAtTestServer(agent);
         agent.ProductInfo.Version = "1.0.0.32";
         std::chrono::steady_clock::time_point now{};
         agent.SetClock([&] { return now; });
@@ -376,9 +375,7 @@ TEST_F(AgentTest, ASlowlyRedirectingServerFailsAtTheOneDeadline) {
     UpdateLimits quick = limits();
     quick.checkTimeout = std::chrono::milliseconds(400);
     WebUpdateAgent agent(quick);
-    agent.SetTestPortOverride(m_server.port());
-    watch(agent);
-    agent.ProductInfo.SetURL(kPageUrl);
+    aimAtTestServer(agent);
     EXPECT_FALSE(agent.CheckForNewVersion());
     EXPECT_EQ(outcome(), kFailedRead);
     EXPECT_LE(m_server.requests().size(), 3u);
@@ -391,9 +388,7 @@ TEST_F(AgentTest, ABodyEndsAtItsContentLengthWhileTheConnectionStaysOpen) {
     UpdateLimits quick = limits();
     quick.checkTimeout = std::chrono::seconds(3);
     WebUpdateAgent agent(quick);
-    agent.SetTestPortOverride(m_server.port());
-    watch(agent);
-    agent.ProductInfo.SetURL(kPageUrl);
+    aimAtTestServer(agent);
     agent.CheckForNewVersion();
     EXPECT_EQ(outcome(),
               (Events{"OnBeforeGetInfo", "OnAfterGetInfo", "OnUpdateAvailable 0.0.0.0 2.0"}));
@@ -405,9 +400,7 @@ TEST_F(AgentTest, AnAnnouncedEmptyBodyEndsTheReadWhileTheConnectionStaysOpen) {
     UpdateLimits endless = limits();
     endless.checkTimeout = std::chrono::hours(1);
     WebUpdateAgent agent(endless);
-    agent.SetTestPortOverride(m_server.port());
-    watch(agent);
-    agent.ProductInfo.SetURL(kPageUrl);
+    aimAtTestServer(agent);
     m_server.setReply(kPagePath,
                       {.bytes = HttpReply("", "Content-Length: 0\r\n"), .holdOpen = true});
     EXPECT_FALSE(agent.CheckForNewVersion());
