@@ -25,11 +25,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/image_view.h"
 #include "app/imgzoomclient.h"
-#include "app/picture/decoders.h"
-#include "app/picture/image_view.h"
-#include "app/picture/jpeg_picture.h"
-#include "app/picture/preview.h"
+#include "app/preview.h"
+#include "picture/decoders.h"
+#include "picture/jpeg_picture.h"
 
 TfrmClient* frmClient = nullptr;
 

@@ -1,6 +1,6 @@
 #include "app/imgzoomclient.h"
 
-#include "app/picture/product_logos.h"
+#include "app/product_logos.h"
 
 #include <QEvent>
 #include <QFont>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/picture/image_view.h"
-#include "app/picture/rotated_label.h"
+#include "app/image_view.h"
+#include "app/rotated_label.h"
 
 #include <QFrame>
 #include <QScrollArea>

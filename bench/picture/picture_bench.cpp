@@ -7,8 +7,8 @@
 // 1.05) and the peak memory, and checks with the decode counter that the zoom window's
 // copy decodes nothing.
 #include "app/imgzoomclient.h"
-#include "app/picture/jpeg_picture.h"
-#include "app/picture/picture.h"
+#include "picture/jpeg_picture.h"
+#include "picture/picture.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/picture/decoders.h"
 #include "base/failure.h"
+#include "picture/decoders.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

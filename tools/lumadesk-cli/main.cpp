@@ -3,12 +3,12 @@
 #include "command_line.h"
 #include "terminal_output.h"
 
-#include "app/picture/render_command.h"
 #include "base/failure.h"
 #include "server_link/image_list.h"
 #include "server_link/server_operations.h"
 #include "server_link/tcp_client.h"
 #include "server_link/wire_text.h"
+#include "tools/lumadesk-cli/render_command.h"
 #include "update/core/cli_commands.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
 // JPEG images: header at load, pixels at first use exactly as libjpeg's own djpeg
 // makes them, one decode shared by copies, and the late failures.
-#include "app/picture/decoders.h"
-#include "app/picture/jpeg_decoder.h"
-#include "app/picture/jpeg_picture.h"
-#include "app/picture/picture.h"
 #include "base/failure.h"
+#include "picture/decoders.h"
+#include "picture/jpeg_decoder.h"
+#include "picture/jpeg_picture.h"
+#include "picture/picture.h"
 #include "tests/unit/picture/test_files.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The metafile player record by record: raster operations over a known background, text
 // placed by its advance array, clipping, and the headers that give a picture its size.
-#include "app/picture/decoders.h"
-#include "app/picture/font_charset.h"
+#include "picture/decoders.h"
+#include "picture/metafile/font_charset.h"
 #include "tests/unit/picture/metafile_builder.h"
 #include "tests/unit/picture/test_files.h"
 

@@ -1,7 +1,7 @@
 // Windows and enhanced metafiles, played at their recorded size with their own
 // transparency.
-#include "app/picture/decoders.h"
 #include "base/failure.h"
+#include "picture/decoders.h"
 #include "tests/unit/picture/test_files.h"
 
 #include <QPainter>

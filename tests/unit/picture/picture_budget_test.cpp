@@ -1,8 +1,8 @@
 // Files that cost far more than their size: each is drawn within one pixel budget or refused
 // by its decoder before anything large is allocated; only regular files are opened.
-#include "app/picture/picture.h"
-#include "app/picture/picture_limits.h"
 #include "base/failure.h"
+#include "picture/picture.h"
+#include "picture/picture_limits.h"
 #include "tests/unit/picture/test_files.h"
 
 #include <QBuffer>

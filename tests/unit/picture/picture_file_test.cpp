@@ -1,7 +1,7 @@
 // Picking the decoder by the file name's extension, and the failures of opening a file.
-#include "app/picture/picture.h"
-#include "app/picture/picture_file.h"
 #include "base/failure.h"
+#include "picture/picture.h"
+#include "picture/picture_file.h"
 #include "tests/unit/picture/test_files.h"
 
 #include <QDir>

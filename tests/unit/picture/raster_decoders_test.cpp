@@ -1,9 +1,9 @@
 // Bitmaps, icons, animated cursors and GIF images: sizes, pixels that matter for
 // transparency, and the messages of broken files.
-#include "app/picture/decoders.h"
-#include "app/picture/picture.h"
-#include "app/picture/raster_graphic.h"
 #include "base/failure.h"
+#include "picture/decoders.h"
+#include "picture/picture.h"
+#include "picture/raster_graphic.h"
 #include "tests/unit/picture/test_files.h"
 
 #include <QImageReader>

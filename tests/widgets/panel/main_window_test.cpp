@@ -6,9 +6,9 @@
 
 #include "app/error_box.h"
 #include "app/fClient.h"
+#include "app/image_view.h"
 #include "app/imgzoomclient.h"
-#include "app/picture/image_view.h"
-#include "app/picture/jpeg_picture.h"
+#include "picture/jpeg_picture.h"
 
 #include <QAbstractButton>
 #include <QFile>

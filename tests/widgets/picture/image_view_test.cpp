@@ -1,8 +1,8 @@
 // The image view on screen: placement, transparency, the preview's loader and the late
 // JPEG failure.
-#include "app/picture/image_view.h"
-#include "app/picture/preview.h"
-#include "app/picture/product_logos.h"
+#include "app/image_view.h"
+#include "app/preview.h"
+#include "app/product_logos.h"
 #include "base/failure.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // The zoom window: its designed layout and what a double-click on the preview makes of it.
 #include "app/imgzoomclient.h"
-#include "app/picture/jpeg_picture.h"
-#include "app/picture/product_logos.h"
+#include "app/product_logos.h"
+#include "picture/jpeg_picture.h"
 
 #include <QScrollBar>
 #include <QTemporaryDir>

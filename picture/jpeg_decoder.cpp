@@ -1,0 +1,236 @@
+#include "picture/jpeg_decoder.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace lumadesk::jpeg {
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+void LeaveOnError(j_common_ptr cinfo) {
+    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::longjmp(manager->jump, 1);
+}
+
+// Warnings (a truncated file, corrupt data) are not reported: the picture shows what
+// libjpeg made of the file.
+void IgnoreMessage(j_common_ptr, int) {}
+void IgnoreOutput(j_common_ptr) {}
+
+void InstallErrorManager(jpeg_decompress_struct* cinfo, ErrorManager* manager) {
+    cinfo->err = jpeg_std_error(&manager->base);
+    manager->base.error_exit = LeaveOnError;
+    manager->base.emit_message = IgnoreMessage;
+    manager->base.output_message = IgnoreOutput;
+}
+
+void ApplyDecodeSettings(jpeg_decompress_struct* cinfo, bool quantize) {
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 1;
+    cinfo->dct_method = JDCT_ISLOW;
+    cinfo->do_fancy_upsampling = TRUE;
+    cinfo->do_block_smoothing = TRUE;
+    cinfo->buffered_image = FALSE;
+    if (quantize) {
+        cinfo->quantize_colors = TRUE;
+        cinfo->desired_number_of_colors = 236;
+        cinfo->two_pass_quantize = TRUE;
+        cinfo->dither_mode = JDITHER_FS;
+    } else if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
+        // libjpeg gives CMYK only; it is turned into RGB below the way djpeg does.
+        cinfo->out_color_space = JCS_CMYK;
+    } else {
+        // R, G, B: libjpeg's own output and the layout of QImage::Format_RGB888.
+        cinfo->out_color_space = JCS_RGB;
+    }
+}
+
+long long CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+    long long bytes = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& component = cinfo.comp_info[i];
+        const auto roundUp = [](long long value, long long step) {
+            return step > 0 ? (value + step - 1) / step * step : value;
+        };
+        bytes += roundUp(component.width_in_blocks, component.h_samp_factor) *
+                 roundUp(component.height_in_blocks, component.v_samp_factor) *
+                 static_cast<long long>(sizeof(JBLOCK));
+    }
+    return bytes;
+}
+
+unsigned char CmykChannel(unsigned char colour, unsigned char black) {
+    return static_cast<unsigned char>(colour * black / 255.0 + 0.5);
+}
+
+// A CMYK row turned into the R, G, B row of the output.
+void CmykRowToRgb(const unsigned char* cmyk, unsigned char* rgb, int width) {
+    for (int x = 0; x < width; ++x) {
+        const unsigned char* in = cmyk + 4 * x;
+        unsigned char* out = rgb + 3 * x;
+        out[0] = CmykChannel(in[0], in[3]);
+        out[1] = CmykChannel(in[1], in[3]);
+        out[2] = CmykChannel(in[2], in[3]);
+    }
+}
+
+constexpr long long kBandPixels = 1ll << 20;
+
+// libjpeg's tallest row group: 4x vertical subsampling of 8-row blocks. A split on a
+// group's edge spares the lower band decoding a partial group only to discard it.
+constexpr int kRowGroup = 32;
+
+// The lower band first reads the upper band's rows without making pixels, which costs
+// about half as much as decoding them; with two thirds of the rows above the split both
+// bands end at about the same time.
+int SplitRow(int height) {
+    return height * 2 / 3 / kRowGroup * kRowGroup;
+}
+
+struct BandResult {
+    int code = 0;
+    int rowsDone = 0;
+};
+
+// Rows [first, end) into the bitmap, from a decoder of its own. The rows above `first`
+// are read from the stream but not turned into pixels. Only plain data lives between
+// setjmp and return, and what must survive a longjmp is written through `result`.
+void DecodeBand(const unsigned char* data, std::size_t size, Output* output, int first, int end,
+                BandResult* result) {
+    jpeg_decompress_struct cinfo;
+    ErrorManager manager;
+    InstallErrorManager(&cinfo, &manager);
+    jpeg_create_decompress(&cinfo);
+    if (setjmp(manager.jump)) {
+        result->code = manager.base.msg_code;
+        jpeg_destroy_decompress(&cinfo);
+        return;
+    }
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    ApplyDecodeSettings(&cinfo, output->quantize);
+    if (output->memoryLimit > 0) {
+        // Without a backing store, a request beyond this fails the decode instead of the
+        // machine's memory.
+        cinfo.mem->max_memory_to_use = static_cast<long>(output->memoryLimit);
+    }
+    jpeg_start_decompress(&cinfo);
+    // The caller sized the bitmap from the header; anything else is a broken stream.
+    if (static_cast<int>(cinfo.output_width) != output->width ||
+        static_cast<int>(cinfo.output_height) != output->height) {
+        ERREXIT1(&cinfo, JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);
+    }
+    if (output->quantize) {
+        output->paletteSize = cinfo.actual_number_of_colors;
+        for (int i = 0; i < cinfo.actual_number_of_colors && i < 256; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const int component = cinfo.out_color_components == 1 ? 0 : c;
+                output->palette[i][c] = cinfo.colormap[component][i];
+            }
+        }
+    }
+    if (first > 0) {
+        jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(first));
+    }
+    // CMYK rows pass through a row of libjpeg's own pool, freed with the decoder.
+    JSAMPARRAY cmykRow = cinfo.out_color_space == JCS_CMYK
+                             ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                          JPOOL_IMAGE, cinfo.output_width * 4, 1)
+                             : nullptr;
+    // Several rows a call, straight into the bitmap: with fewer rows than the upsampler
+    // makes at once, libjpeg would pass each row through a spare row of its own.
+    constexpr JDIMENSION kRowsPerCall = 16;
+    JSAMPROW rows[kRowsPerCall];
+    const auto last = static_cast<JDIMENSION>(end);
+    while (cinfo.output_scanline < last) {
+        const JDIMENSION row = cinfo.output_scanline;
+        if (cmykRow) {
+            jpeg_read_scanlines(&cinfo, cmykRow, 1);
+            CmykRowToRgb(cmykRow[0], output->bits + output->bytesPerLine * row, output->width);
+        } else {
+            const JDIMENSION count = std::min(kRowsPerCall, last - row);
+            for (JDIMENSION i = 0; i < count; ++i) {
+                rows[i] = output->bits + output->bytesPerLine * (row + i);
+            }
+            jpeg_read_scanlines(&cinfo, rows, count);
+        }
+        result->rowsDone = static_cast<int>(cinfo.output_scanline);
+    }
+    // The last band reads the stream to its end, where a late failure may still come.
+    if (end == output->height) {
+        jpeg_finish_decompress(&cinfo);
+    }
+    jpeg_destroy_decompress(&cinfo);
+}
+
+} // namespace
+
+int ReadHeader(const unsigned char* data, std::size_t size, HeaderInfo* info) {
+    jpeg_decompress_struct cinfo;
+    ErrorManager manager;
+    InstallErrorManager(&cinfo, &manager);
+    jpeg_create_decompress(&cinfo);
+    if (setjmp(manager.jump)) {
+        const int code = manager.base.msg_code;
+        jpeg_destroy_decompress(&cinfo);
+        return code;
+    }
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    info->width = static_cast<int>(cinfo.image_width);
+    info->height = static_cast<int>(cinfo.image_height);
+    info->components = cinfo.num_components;
+    info->greyscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    info->progressive = jpeg_has_multiple_scans(&cinfo);
+    info->workBytes = info->progressive ? CoefficientBytes(cinfo) : 0;
+    jpeg_destroy_decompress(&cinfo);
+    return 0;
+}
+
+int Decode(const unsigned char* data, std::size_t size, Output* output) {
+    const int height = output->height;
+    const int split = output->bands >= 2 ? SplitRow(height) : 0;
+    if (split > 0) {
+        try {
+            BandResult upper;
+            BandResult lower;
+            std::thread upperBand([&] { DecodeBand(data, size, output, 0, split, &upper); });
+            DecodeBand(data, size, output, split, height, &lower);
+            upperBand.join();
+            // Both bands read the same stream up to the split, so a failure there is
+            // the upper band's; rows past a failure are left to the caller to blank.
+            if (upper.code != 0) {
+                output->rowsDone = upper.rowsDone;
+                return upper.code;
+            }
+            output->rowsDone = lower.code != 0 ? std::max(lower.rowsDone, split) : height;
+            return lower.code;
+        } catch (const std::system_error&) {
+            // No thread to be had: one band does it all.
+        }
+    }
+    BandResult whole;
+    DecodeBand(data, size, output, 0, height, &whole);
+    output->rowsDone = whole.rowsDone;
+    return whole.code;
+}
+
+int BandsFor(const HeaderInfo& header, bool quantize) {
+    // Quantizing needs every pixel before the first index; a multi-scan file would keep
+    // its coefficients twice and read all its scans twice for the skipped rows.
+    const bool splittable = !quantize && !header.progressive &&
+                            static_cast<long long>(header.width) * header.height >= kBandPixels;
+    return splittable && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+}
+
+} // namespace lumadesk::jpeg

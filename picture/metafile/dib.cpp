@@ -1,0 +1,67 @@
+#include "picture/metafile/dib.h"
+
+#include "picture/picture_limits.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace lumadesk {
+
+QImage DecodeDib(const ByteReader& header, const ByteReader& bits) {
+    constexpr qsizetype kFileHeaderSize = 14;
+    const QByteArray info = header.bytes(0, header.size());
+    const QByteArray pixels = bits.bytes(0, bits.size());
+    QByteArray file;
+    file.reserve(kFileHeaderSize + info.size() + pixels.size());
+    const auto appendU32 = [&file](quint32 value) {
+        const char little[4] = {char(value), char(value >> 8), char(value >> 16),
+                                char(value >> 24)};
+        file.append(little, 4);
+    };
+    file.append("BM");
+    appendU32(static_cast<quint32>(kFileHeaderSize + info.size() + pixels.size()));
+    appendU32(0);
+    appendU32(static_cast<quint32>(kFileHeaderSize + info.size()));
+    file.append(info);
+    file.append(pixels);
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    ConfigurePictureLimits();
+    QImageReader reader(&buffer, "bmp");
+    return reader.read();
+}
+
+} // namespace lumadesk
+
+namespace lumadesk {
+
+qsizetype PackedDibHeaderSize(const ByteReader& dib) {
+    constexpr quint32 kCoreHeaderSize = 12;
+    constexpr quint32 kInfoHeaderSize = 40;
+    constexpr quint32 kBitFields = 3;
+    const auto headerSize = dib.u32(0);
+    if (!headerSize || *headerSize < kCoreHeaderSize || *headerSize > 1024) {
+        return 0;
+    }
+    if (*headerSize == kCoreHeaderSize) {
+        const auto bitCount = dib.u16(10);
+        if (!bitCount) {
+            return 0;
+        }
+        return kCoreHeaderSize + (*bitCount <= 8 ? (qsizetype{1} << *bitCount) * 3 : 0);
+    }
+    const auto bitCount = dib.u16(14);
+    const auto compression = dib.u32(16);
+    const auto coloursUsed = dib.u32(32);
+    if (!bitCount || !compression || !coloursUsed || *coloursUsed > 65536) {
+        return 0;
+    }
+    qsizetype colours = *coloursUsed;
+    if (colours == 0 && *bitCount <= 8) {
+        colours = qsizetype{1} << *bitCount;
+    }
+    const qsizetype masks = (*compression == kBitFields && *headerSize == kInfoHeaderSize) ? 12 : 0;
+    return *headerSize + masks + colours * 4;
+}
+
+} // namespace lumadesk

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "picture/byte_reader.h"
+
+#include <QImage>
+
+namespace lumadesk {
+
+// A device-independent bitmap as metafiles embed it: info header, colours, then bits.
+// Decoded by the bitmap reader behind a file header made for it; null when unreadable.
+QImage DecodeDib(const ByteReader& header, const ByteReader& bits);
+
+} // namespace lumadesk
+
+namespace lumadesk {
+
+// Size of the info header with its colour table in a packed DIB, or 0 when unreadable.
+qsizetype PackedDibHeaderSize(const ByteReader& dib);
+
+} // namespace lumadesk

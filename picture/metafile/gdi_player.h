@@ -1,0 +1,225 @@
+#pragma once
+
+#include "picture/metafile/clip_region.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+#include <optional>
+#include <set>
+#include <variant>
+#include <vector>
+
+namespace lumadesk {
+
+// The drawing state and objects of a Windows device context, played onto a QPainter.
+// Metafile records are turned into calls on it; it draws in picture pixels.
+struct GdiPen {
+    int style = 0; // PS_SOLID
+    double width = 0;
+    QColor colour = Qt::black;
+};
+
+struct GdiBrush {
+    // The brush styles the player draws differently (BS_SOLID, BS_NULL, BS_HATCHED).
+    static constexpr int kSolid = 0;
+    static constexpr int kNull = 1;
+    static constexpr int kHatched = 2;
+
+    int style = kSolid;
+    QColor colour = Qt::white;
+    int hatch = 0;
+    QImage pattern;
+};
+
+struct GdiFont {
+    int height = 0;
+    int escapement = 0;
+    int weight = 400;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int charset = 1; // DEFAULT_CHARSET
+    QString face;
+};
+
+// A region as a list of rectangles, in logical units (WMF) or device units (EMF).
+struct GdiRegion {
+    std::vector<QRect> rects;
+    bool device = false;
+};
+
+// Palettes take a slot in the object table but draw nothing here.
+struct GdiPlaceholder {};
+
+using GdiObject = std::variant<GdiPlaceholder, GdiPen, GdiBrush, GdiFont, GdiRegion>;
+
+// One text output: characters, or glyph indices of the selected font (ETO_GLYPH_INDEX),
+// with the optional advance of each in logical units.
+struct GdiText {
+    QPointF reference;
+    QString text;
+    std::vector<quint32> glyphs;
+    std::vector<double> advances;
+    int options = 0;
+    std::optional<QRectF> rect;
+};
+
+// A blit: the destination in logical units, an optional source bitmap with the part of it
+// to use, the raster operation (ROP3 in bits 16-23; MaskBlt's background ROP3 in bits
+// 24-31) and an optional mask.
+struct GdiBlit {
+    QRectF destination;
+    QImage source;
+    QRectF sourceRect;
+    quint32 rop = 0x00CC0020; // SRCCOPY
+    QImage mask;
+};
+
+// Colour as a COLORREF stores it: 0x00BBGGRR.
+QColor ColourRef(quint32 value);
+
+class GdiPlayer {
+public:
+    // deviceToPicture takes device units to picture pixels; devicePixelsPerMm serves the
+    // metric mapping modes.
+    GdiPlayer(QPainter& painter, QTransform deviceToPicture, QSizeF devicePixelsPerMm,
+              int objectSlots);
+
+    // State setters.
+    void setMapMode(int mode);
+    void setWindowOrg(QPointF origin);
+    void setWindowExt(QSizeF extent);
+    void setViewportOrg(QPointF origin);
+    void setViewportExt(QSizeF extent);
+    void offsetWindowOrg(QPointF by);
+    void setWorldTransform(const QTransform& world);
+    void modifyWorldTransform(const QTransform& by, int mode);
+    void setBackgroundMode(int mode) { m_dc.opaqueBackground = mode == 2; }
+    void setBackgroundColour(QColor colour) { m_dc.backgroundColour = colour; }
+    void setTextColour(QColor colour) { m_dc.textColour = colour; }
+    void setTextAlign(int align) { m_dc.textAlign = align; }
+    void setPolyFillMode(int mode) {
+        m_dc.fillRule = mode == 2 ? Qt::WindingFill : Qt::OddEvenFill;
+    }
+    void setRop2(int rop2) { m_dc.rop2 = rop2; }
+    void setArcDirection(int direction) { m_dc.clockwise = direction == 2; }
+    void scaleWindowExt(double xNum, double xDenom, double yNum, double yDenom);
+    void scaleViewportExt(double xNum, double xDenom, double yNum, double yDenom);
+    void offsetViewportOrg(QPointF by) { m_dc.viewportOrg += by; }
+    void saveDc();
+    void restoreDc(int which);
+
+    // Clipping. Rectangles and offsets in logical units, regions in their own units.
+    void intersectClip(const QRectF& logical);
+    void excludeClip(const QRectF& logical);
+    void offsetClip(QPointF logical);
+    void selectClipRegion(const std::optional<GdiRegion>& region, ClipArea::Combine mode);
+    void selectClipRegionObject(qint64 slot);
+
+    // Objects: WMF puts a new object in the lowest free slot, EMF names its slot.
+    void addObject(GdiObject object);
+    void setObject(qint64 slot, GdiObject object);
+    void selectObject(qint64 slot);
+    void selectStockObject(quint32 index);
+    void deleteObject(qint64 slot);
+
+    // Drawing in logical units.
+    void moveTo(QPointF point);
+    void lineTo(QPointF point);
+    void polyline(const QPolygonF& points);
+    void polylineTo(const QPolygonF& points);
+    void polyBezier(const QPolygonF& points, bool fromCurrent);
+    void polygons(const std::vector<QPolygonF>& polygons);
+    void rectangle(const QRectF& rect);
+    void roundRect(const QRectF& rect, QSizeF corner);
+    void ellipse(const QRectF& rect);
+    enum class ArcKind { Arc, Chord, Pie };
+    void arc(const QRectF& rect, QPointF start, QPointF end, ArcKind kind);
+    void angleArc(QPointF centre, double radius, double start, double sweep);
+    void arcTo(const QRectF& rect, QPointF start, QPointF end);
+    void polyDraw(const QPolygonF& points, const std::vector<quint8>& types);
+    void setPixel(QPointF point, QColor colour);
+    void text(const GdiText& text);
+    void blit(const GdiBlit& blit);
+    void gradientRect(const QRectF& logical, QColor from, QColor to, bool vertical);
+    void gradientTriangle(const QPolygonF& logical, const QColor colours[3]);
+
+    // Regions: the object in a slot (WMF) or a region given in the record (EMF).
+    std::optional<GdiRegion> regionObject(qint64 slot) const;
+    std::optional<GdiBrush> brushObject(qint64 slot) const;
+    void fillRegion(const GdiRegion& region, const std::optional<GdiBrush>& brush);
+    void frameRegion(const GdiRegion& region, const std::optional<GdiBrush>& brush, QSizeF size);
+    void invertRegion(const GdiRegion& region);
+
+    // The font selected now (its character set decodes single-byte text).
+    const GdiFont& font() const { return m_dc.font; }
+
+    // Drawing stops once the work budget (pixels painted) is spent; the player reports it
+    // so a caller can stop reading records.
+    bool workSpent() const { return m_workLeft <= 0; }
+
+    // Paths (EMF).
+    void beginPath();
+    void endPath() { m_pathOpen = false; }
+    void abortPath();
+    void closeFigure();
+    void fillPath();
+    void strokePath();
+    void strokeAndFillPath();
+    void selectClipPath(int mode);
+
+    QTransform transform() const;
+
+private:
+    struct DcState {
+        GdiPen pen;
+        GdiBrush brush;
+        GdiFont font;
+        QColor textColour = Qt::black;
+        QColor backgroundColour = Qt::white;
+        bool opaqueBackground = true;
+        int textAlign = 0;
+        Qt::FillRule fillRule = Qt::OddEvenFill;
+        QPointF position;
+        int mapMode = 1; // MM_TEXT
+        QPointF windowOrg;
+        QSizeF windowExt{1, 1};
+        QPointF viewportOrg;
+        QSizeF viewportExt{1, 1};
+        QTransform world;
+        int rop2 = 13; // R2_COPYPEN
+        bool clockwise = false;
+        std::optional<ClipArea> clip; // picture pixels
+    };
+
+    void draw(const QPainterPath& logical, bool fill, bool stroke);
+    void drawMapped(const QPainterPath& mapped, bool fill, bool stroke);
+    QPen pen() const;
+    QBrush brush() const;
+    QBrush brushOf(const GdiBrush& brush) const;
+    void applyClip();
+    void combineClip(const ClipArea& area, ClipArea::Combine mode);
+    ClipArea logicalArea(const QRectF& logical) const;
+    QRegion pictureRegion(const GdiRegion& region) const;
+    double scale() const;
+    QRect canvasRect() const;
+    bool spend(const QRectF& pictureArea, double factor = 1);
+    void blitThroughPixels(const GdiBlit& blit, const QTransform& sourceToPicture);
+    QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end) const;
+
+    QPainter& m_painter;
+    QTransform m_deviceToPicture;
+    QSizeF m_devicePixelsPerMm;
+    DcState m_dc;
+    std::vector<DcState> m_saved;
+    std::vector<std::optional<GdiObject>> m_objects;
+    std::set<qint64> m_freeSlots;
+    QPainterPath m_path; // picture pixels
+    bool m_pathOpen = false;
+    double m_workLeft;
+};
+
+} // namespace lumadesk

@@ -1,0 +1,181 @@
+// Text output of the metafile player: fonts by their LOGFONT height, advance arrays, glyph
+// indices, alignment and the opaque and clipped options.
+#include "picture/metafile/gdi_player.h"
+
+#include "picture/metafile/raster_operation.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <algorithm>
+#include <cmath>
+
+namespace lumadesk {
+namespace {
+
+// A hostile metafile must not ask the rasteriser for absurd glyphs.
+constexpr int kMaxFontPixels = 2048;
+constexpr int kDefaultFontPixels = 12;
+
+constexpr int kEtoOpaque = 0x2;
+constexpr int kEtoClipped = 0x4;
+
+constexpr int kTextAlignUpdateCp = 1;
+constexpr int kTextAlignHorizontal = 6;
+constexpr int kTextAlignRight = 2;
+constexpr int kTextAlignCenter = 6;
+constexpr int kTextAlignVertical = 24;
+constexpr int kTextAlignBottom = 8;
+constexpr int kTextAlignBaseline = 24;
+
+// The pixel size of a LOGFONT height: negative gives the em height, positive the cell height
+// (em plus internal leading).
+QFont FontForHeight(QFont font, double height) {
+    if (height == 0) {
+        font.setPixelSize(kDefaultFontPixels);
+        return font;
+    }
+    const double pixels = std::abs(height);
+    font.setPixelSize(std::clamp(static_cast<int>(std::lround(pixels)), 1, kMaxFontPixels));
+    if (height > 0) {
+        const QFontMetricsF metrics(font);
+        const double cell = metrics.ascent() + metrics.descent();
+        if (cell > 0) {
+            font.setPixelSize(std::clamp(static_cast<int>(std::lround(pixels * pixels / cell)), 1,
+                                         kMaxFontPixels));
+        }
+    }
+    return font;
+}
+
+} // namespace
+
+void GdiPlayer::text(const GdiText& output) {
+    const QTransform toPicture = transform();
+    const auto pictureRect = [&]() {
+        QPainterPath area;
+        area.addRect(output.rect->normalized());
+        return toPicture.map(area);
+    };
+    if ((output.options & kEtoOpaque) && output.rect) {
+        const QPainterPath area = pictureRect();
+        if (spend(area.boundingRect())) {
+            m_painter.fillPath(area, m_dc.backgroundColour);
+        }
+    }
+    const qsizetype count =
+        output.glyphs.empty() ? output.text.size() : qsizetype(output.glyphs.size());
+    if (count == 0 || m_dc.rop2 == kRop2Nop) {
+        return;
+    }
+    const bool fromCurrent = (m_dc.textAlign & kTextAlignUpdateCp) != 0;
+    const QPointF anchor = toPicture.map(fromCurrent ? m_dc.position : output.reference);
+    const double verticalScale = std::hypot(toPicture.m21(), toPicture.m22());
+    const double horizontalScale = std::hypot(toPicture.m11(), toPicture.m12());
+    QFont font(m_dc.font.face.isEmpty() ? QStringLiteral("Sans") : m_dc.font.face);
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(m_dc.font.weight, 1, 1000)));
+    font.setItalic(m_dc.font.italic);
+    font.setUnderline(m_dc.font.underline);
+    font.setStrikeOut(m_dc.font.strikeOut);
+    font = FontForHeight(font, m_dc.font.height * verticalScale);
+    const QFontMetricsF metrics(font);
+
+    // Pen positions along the baseline, in picture pixels from the first character.
+    std::vector<double> positions(static_cast<std::size_t>(count) + 1, 0.0);
+    QRawFont raw;
+    QList<quint32> glyphIndexes;
+    QList<QPointF> glyphAdvances;
+    if (!output.glyphs.empty()) {
+        raw = QRawFont::fromFont(font);
+        glyphIndexes = QList<quint32>(output.glyphs.begin(), output.glyphs.end());
+        if (raw.isValid()) {
+            glyphAdvances = raw.advancesForGlyphIndexes(glyphIndexes);
+        }
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        double advance = 0;
+        if (std::size_t(i) < output.advances.size()) {
+            advance = output.advances[std::size_t(i)] * horizontalScale;
+        } else if (!output.glyphs.empty()) {
+            advance = i < glyphAdvances.size() ? glyphAdvances[i].x() : 0;
+        } else {
+            advance = metrics.horizontalAdvance(output.text.at(i));
+        }
+        positions[std::size_t(i) + 1] = positions[std::size_t(i)] + advance;
+    }
+    const double width = output.advances.empty() && output.glyphs.empty()
+                             ? metrics.horizontalAdvance(output.text)
+                             : positions.back();
+    double x = 0;
+    switch (m_dc.textAlign & kTextAlignHorizontal) {
+    case kTextAlignCenter:
+        x = -width / 2;
+        break;
+    case kTextAlignRight:
+        x = -width;
+        break;
+    default:
+        break;
+    }
+    double y = metrics.ascent();
+    switch (m_dc.textAlign & kTextAlignVertical) {
+    case kTextAlignBaseline:
+        y = 0;
+        break;
+    case kTextAlignBottom:
+        y = -metrics.descent();
+        break;
+    default:
+        break;
+    }
+    const double angle = -m_dc.font.escapement / 10.0;
+    const QRectF box(x, y - metrics.ascent(), width, metrics.height());
+    if (spend(QTransform().translate(anchor.x(), anchor.y()).rotate(angle).mapRect(box))) {
+        m_painter.save();
+        if ((output.options & kEtoClipped) && output.rect) {
+            m_painter.setClipPath(pictureRect(), Qt::IntersectClip);
+        }
+        m_painter.setCompositionMode(Rop2CompositionMode(m_dc.rop2));
+        m_painter.translate(anchor);
+        m_painter.rotate(angle);
+        if (m_dc.opaqueBackground && !(output.options & kEtoOpaque)) {
+            m_painter.fillRect(box, m_dc.backgroundColour);
+        }
+        m_painter.setFont(font);
+        m_painter.setPen(m_dc.textColour);
+        if (!output.glyphs.empty()) {
+            if (raw.isValid()) {
+                QList<QPointF> at;
+                at.reserve(count);
+                for (qsizetype i = 0; i < count; ++i) {
+                    at.append(QPointF(positions[std::size_t(i)], 0));
+                }
+                QGlyphRun run;
+                run.setRawFont(raw);
+                run.setGlyphIndexes(glyphIndexes);
+                run.setPositions(at);
+                run.setUnderline(m_dc.font.underline);
+                run.setStrikeOut(m_dc.font.strikeOut);
+                m_painter.drawGlyphRun(QPointF(x, y), run);
+            }
+        } else if (output.advances.empty()) {
+            m_painter.drawText(QPointF(x, y), output.text);
+        } else {
+            for (qsizetype i = 0; i < count; ++i) {
+                const QChar c = output.text.at(i);
+                if (c.isLowSurrogate()) {
+                    continue;
+                }
+                const QString one =
+                    c.isHighSurrogate() && i + 1 < count ? output.text.mid(i, 2) : QString(c);
+                m_painter.drawText(QPointF(x + positions[std::size_t(i)], y), one);
+            }
+        }
+        m_painter.restore();
+    }
+    if (fromCurrent && horizontalScale > 0) {
+        m_dc.position.rx() += width / horizontalScale;
+    }
+}
+
+} // namespace lumadesk

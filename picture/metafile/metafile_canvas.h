@@ -1,0 +1,24 @@
+#pragma once
+
+#include "base/failure.h"
+#include "picture/decoders.h"
+
+#include <QImage>
+#include <QSize>
+
+namespace lumadesk {
+
+// Every metafile fails with the same text.
+Failure InvalidMetafile();
+
+// A transparent bitmap of the metafile's own size, refused as not valid when the
+// recorded size is empty or beyond the pixel-buffer bound.
+QImage MetafileCanvas(QSize size);
+
+// A metafile played onto its canvas keeps its own transparency in every view.
+GraphicPtr PlayedMetafile(QImage canvas);
+
+// Object tables are as large as their 16-bit counts allow, no larger.
+inline constexpr int kMaxMetafileObjects = 65535;
+
+} // namespace lumadesk

@@ -1,0 +1,96 @@
+#include "picture/picture_file.h"
+
+#include "base/failure.h"
+#include "picture/jpeg_picture.h"
+#include "picture/picture.h"
+#include "picture/picture_file_bytes.h"
+#include "picture/picture_limits.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace lumadesk {
+namespace {
+
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+std::string PictureExtension(const std::string& path) {
+    const std::size_t separator = path.find_last_of("/\\:");
+    const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::optional<PictureKind> PictureKindForExtension(const std::string& extension) {
+    const std::string lowered = Lowered(extension);
+    if (lowered.empty())
+        return PictureKind::Empty;
+    if (lowered == "bmp")
+        return PictureKind::Bitmap;
+    if (lowered == "ico")
+        return PictureKind::Icon;
+    if (lowered == "wmf")
+        return PictureKind::Metafile;
+    if (lowered == "emf")
+        return PictureKind::EnhancedMetafile;
+    if (lowered == "jpg" || lowered == "jpeg")
+        return PictureKind::Jpeg;
+    if (lowered == "gif")
+        return PictureKind::Gif;
+    if (lowered == "ani")
+        return PictureKind::AnimatedCursor;
+    return std::nullopt;
+}
+
+GraphicPtr DecodePicture(PictureKind kind, const QByteArray& bytes) {
+    switch (kind) {
+    case PictureKind::Empty:
+        return nullptr;
+    case PictureKind::Bitmap:
+        return DecodeBitmap(bytes);
+    case PictureKind::Icon:
+        return DecodeIcon(bytes);
+    case PictureKind::Metafile:
+        return DecodeWindowsMetafile(bytes);
+    case PictureKind::EnhancedMetafile:
+        return DecodeEnhancedMetafile(bytes);
+    case PictureKind::Jpeg:
+        return DecodeJpeg(bytes);
+    case PictureKind::Gif:
+        return DecodeGif(bytes);
+    case PictureKind::AnimatedCursor:
+        return DecodeAnimatedCursor(bytes);
+    }
+    return nullptr;
+}
+
+Picture LoadPictureFile(const std::string& path) {
+    PixelBudget budget;
+    return LoadPictureFile(path, budget);
+}
+
+Picture LoadPictureFile(const std::string& path, PixelBudget& budget) {
+    const std::string extension = PictureExtension(path);
+    const std::optional<PictureKind> kind = PictureKindForExtension(extension);
+    if (!kind) {
+        throw Failure("Unknown picture file extension (." + extension + ")");
+    }
+    if (*kind == PictureKind::Empty) {
+        return Picture();
+    }
+    const std::shared_ptr<const PictureFileBytes> file = PictureFileBytes::Open(path);
+    const PixelBudgetScope scope(budget);
+    if (*kind == PictureKind::Jpeg) {
+        // The image keeps the file's bytes for its late decode: the mapping stays with it.
+        return Picture(std::make_shared<JpegGraphic>(file->bytes(), file));
+    }
+    return Picture(DecodePicture(*kind, file->bytes()));
+}
+
+} // namespace lumadesk

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "picture/picture.h"
+
+#include <string>
+
+namespace lumadesk {
+
+// The preview's picture area in the main window, `imgMain`.
+inline constexpr int kPreviewWidth = 258;
+inline constexpr int kPreviewHeight = 170;
+
+// For any thread: loads the file and does the work of its first drawing in the (transparent)
+// preview, a JPEG's decode included. A decoding failure is kept for that first drawing, as if
+// the decode had run there. Throws Failure for a file the preview refuses.
+Picture LoadPreviewPictureAhead(const std::string& path);
+
+} // namespace lumadesk

@@ -1,0 +1,91 @@
+#include "tools/lumadesk-cli/render_command.h"
+
+#include "base/failure.h"
+#include "picture/picture.h"
+#include "picture/picture_limits.h"
+#include "picture/preview_picture.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+namespace lumadesk {
+namespace {
+
+// Painting needs a QGuiApplication; a terminal command has no display, so it gets the
+// offscreen platform unless the caller already chose one.
+// The application object is left to the process's end on purpose: tearing it down makes Qt's
+// font database read fontconfig's whole configuration only to free it again, which costs a
+// render of a small picture more than its decode.
+void EnsureGuiApplication() {
+    if (QCoreApplication::instance()) {
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "lumadesk-cli";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
+// What the preview shows of the picture: its area once, centred, in a transparent view.
+void DrawPreviewArea(const Picture& picture) {
+    QImage area(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32);
+    area.fill(Qt::white);
+    QPainter painter(&area);
+    picture.draw(
+        painter,
+        QPoint((kPreviewWidth - picture.width()) / 2, (kPreviewHeight - picture.height()) / 2),
+        true);
+}
+
+QImage RenderOpaque(const Picture& picture) {
+    QImage canvas(picture.width(), picture.height(), QImage::Format_RGB32);
+    if (canvas.isNull()) {
+        throw Failure("Out of memory");
+    }
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    picture.draw(painter, QPoint(0, 0), false);
+    return canvas;
+}
+
+} // namespace
+
+int RunRenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args.size() > 2) {
+        err << "usage: lumadesk-cli render FILE [OUT.png]\n";
+        return 2;
+    }
+    EnsureGuiApplication();
+    try {
+        const bool whole = args.size() == 2;
+        // A whole-picture render needs a full canvas on top of what the preview needs.
+        PixelBudget budget(kMaxPixelBufferBytes, whole ? 4 : 0);
+        const Picture picture = LoadPictureFile(args[0], budget);
+        if (!whole) {
+            // A JPEG decodes here, so a file that decodes badly fails even at 0 x 0.
+            DrawPreviewArea(picture);
+            out << picture.width() << 'x' << picture.height() << '\n';
+            return 0;
+        }
+        picture.toImage();
+        if (picture.isEmpty()) {
+            out << "0x0\n";
+            return 0;
+        }
+        const QImage image = RenderOpaque(picture);
+        if (!image.save(QString::fromStdString(args[1]), "PNG")) {
+            throw Failure("Cannot create file \"" + args[1] + "\".");
+        }
+        out << image.width() << 'x' << image.height() << '\n';
+        return 0;
+    } catch (const std::exception& failure) {
+        err << failure.what() << '\n';
+        return 1;
+    }
+}
+
+} // namespace lumadesk
