@@ -1,4 +1,5 @@
 #include "picture/picture_file.h"
+#include "base/ascii_case.h"
 
 #include "base/failure.h"
 #include "picture/jpeg_picture.h"
@@ -10,16 +11,6 @@
 #include <memory>
 
 namespace lumadesk {
-namespace {
-
-std::string Lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-} // namespace
-
 std::string PictureExtension(const std::string& path) {
     const std::size_t separator = path.find_last_of("/\\:");
     const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
@@ -28,7 +19,7 @@ std::string PictureExtension(const std::string& path) {
 }
 
 std::optional<PictureKind> PictureKindForExtension(const std::string& extension) {
-    const std::string lowered = Lowered(extension);
+    const std::string lowered = AsciiLowered(extension);
     if (lowered.empty())
         return PictureKind::Empty;
     if (lowered == "bmp")

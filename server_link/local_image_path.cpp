@@ -1,4 +1,5 @@
 #include "server_link/local_image_path.h"
+#include "base/ascii_case.h"
 
 #include "base/failure.h"
 #include "server_link/installed_names.h"
@@ -6,22 +7,14 @@
 #include "server_link/wire_text.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace lumadesk {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool isProtected(std::string_view name) {
     const auto matches = [name](std::string_view protectedName) {
-        return equalsIgnoringCase(name, protectedName);
+        return AsciiEqualsIgnoringCase(name, protectedName);
     };
     const auto installed = InstalledNames();
     return std::any_of(installed.begin(), installed.end(), matches) ||

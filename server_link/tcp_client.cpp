@@ -1,4 +1,5 @@
 #include "server_link/tcp_client.h"
+#include "base/ascii_case.h"
 
 #include "base/failure.h"
 #include "server_link/socket_error.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 
 #include <sys/socket.h>
@@ -17,14 +17,6 @@
 namespace lumadesk {
 
 namespace {
-
-bool isLocalhost(const std::string& host) {
-    constexpr std::string_view kLocalhost = "localhost";
-    return host.size() == kLocalhost.size() &&
-           std::equal(host.begin(), host.end(), kLocalhost.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
-}
 
 std::error_code lastSocketError() {
     return {errno, asio::error::get_system_category()};
@@ -54,7 +46,7 @@ TcpClient::~TcpClient() {
 }
 
 asio::ip::address_v4 TcpClient::resolveHost() {
-    if (isLocalhost(m_host)) {
+    if (AsciiEqualsIgnoringCase(m_host, "localhost")) {
         return asio::ip::address_v4::loopback();
     }
     std::error_code error;

@@ -1,4 +1,5 @@
 #include "image_folder.h"
+#include "base/ascii_case.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <tuple>
 #include <utility>
@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 namespace lumadesk::demo {
 
 namespace {
-
-std::string lowered(std::string_view text) {
-    std::string result(text);
-    std::ranges::transform(result, result.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
 
 // The list is one comma-separated line that the panel trims at both ends, so names with
 // commas, control bytes or blanks at their ends would not come back intact.
@@ -49,7 +42,7 @@ bool isServedName(std::string_view name) {
 bool IsImageExtension(std::string_view extension) {
     static constexpr std::array<std::string_view, 8> kExtensions = {"bmp", "ico",  "wmf", "emf",
                                                                     "jpg", "jpeg", "gif", "ani"};
-    return std::ranges::find(kExtensions, lowered(extension)) != kExtensions.end();
+    return std::ranges::find(kExtensions, AsciiLowered(extension)) != kExtensions.end();
 }
 
 UniqueDescriptor::UniqueDescriptor(UniqueDescriptor&& other) noexcept

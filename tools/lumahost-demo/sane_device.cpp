@@ -1,4 +1,5 @@
 #include "sane_device.h"
+#include "base/ascii_case.h"
 
 #include "base/failure.h"
 #include "tools/lumahost-demo/sane_library.h"
@@ -13,12 +14,6 @@
 namespace lumadesk::demo {
 
 namespace {
-
-std::string lowered(std::string text) {
-    std::ranges::transform(text, text.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool parseDecimal(const std::string& text, double& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -73,7 +68,7 @@ std::string SaneDevice::ListedValueContaining(const std::string& option,
     }
     for (const char* word : words) {
         for (const SANE_String_Const* value = descriptor->constraint.string_list; *value; ++value) {
-            if (lowered(*value).find(word) != std::string::npos) {
+            if (AsciiLowered(*value).find(word) != std::string::npos) {
                 return *value;
             }
         }
@@ -116,7 +111,7 @@ void SaneDevice::SetOption(const std::string& option, const std::string& value) 
     void* argument = &word;
     switch (descriptor->type) {
     case SANE_TYPE_BOOL: {
-        const std::string answer = lowered(value);
+        const std::string answer = AsciiLowered(value);
         if (answer == "yes" || answer == "true" || answer == "1") {
             word = SANE_TRUE;
         } else if (answer != "no" && answer != "false" && answer != "0") {
@@ -142,7 +137,7 @@ void SaneDevice::SetOption(const std::string& option, const std::string& value) 
         if (descriptor->constraint_type == SANE_CONSTRAINT_STRING_LIST) {
             for (const SANE_String_Const* listed = descriptor->constraint.string_list; *listed;
                  ++listed) {
-                if (lowered(*listed) == lowered(value)) {
+                if (AsciiLowered(*listed) == AsciiLowered(value)) {
                     chosen = *listed;
                 }
             }

@@ -1,4 +1,5 @@
 #include "update/core/http_get.h"
+#include "base/ascii_case.h"
 
 #include <curl/curl.h>
 
@@ -65,31 +66,18 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::size_t onHeaderLine(char* data, std::size_t, std::size_t size, void* context) {
     auto& transfer = *static_cast<Transfer*>(context);
     const std::string_view line(data, size);
     constexpr std::string_view kContentLength = "Content-Length:";
-    if (startsWithIgnoringCase(line, "HTTP/")) {
+    if (AsciiStartsWithIgnoringCase(line, "HTTP/")) {
         // A new response starts (after an interim one): its own header counts.
         transfer.contentLength.reset();
         transfer.headerDone = false;
         const std::string_view status = trimmed(line.substr(line.find(' ') + 1));
         transfer.headerDone = !status.empty() && status.front() == '1';
         transfer.challenged = transfer.answersChallenges && status.starts_with("401");
-    } else if (startsWithIgnoringCase(line, kContentLength) && !transfer.contentLength) {
+    } else if (AsciiStartsWithIgnoringCase(line, kContentLength) && !transfer.contentLength) {
         transfer.contentLength = std::string(trimmed(line.substr(kContentLength.size())));
     } else if (trimmed(line).empty() && !transfer.challenged && !transfer.finishHeader()) {
         return 0;

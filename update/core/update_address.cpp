@@ -1,20 +1,13 @@
 #include "update/core/update_address.h"
+#include "base/ascii_case.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace lumadesk {
 
 namespace {
 
 constexpr std::string_view kScheme = "http://";
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return a == std::tolower(static_cast<unsigned char>(b));
-           });
-}
 
 // A host is a name or an address, never a scheme, a port, credentials or anything blank.
 bool usableHost(std::string_view host) {
@@ -28,7 +21,7 @@ bool usableHost(std::string_view host) {
 } // namespace
 
 std::optional<UpdateAddress> SplitUpdateAddress(std::string_view address) {
-    if (startsWithIgnoringCase(address, kScheme)) {
+    if (AsciiStartsWithIgnoringCase(address, kScheme)) {
         address.remove_prefix(kScheme.size());
     }
     const std::size_t slash = address.find('/');

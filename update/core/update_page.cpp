@@ -1,7 +1,7 @@
 #include "update/core/update_page.h"
+#include "base/ascii_case.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace lumadesk {
 
@@ -23,14 +23,6 @@ std::string_view quotedText(std::string_view line, std::size_t start) {
     const std::string_view window = line.substr(start, kQuotedLimit);
     const std::size_t quote = window.find('"');
     return quote == std::string_view::npos ? std::string_view{} : window.substr(0, quote);
-}
-
-std::size_t findIgnoringCase(std::string_view text, std::string_view upperNeedle) {
-    const auto found = std::search(
-        text.begin(), text.end(), upperNeedle.begin(), upperNeedle.end(),
-        [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
-    return found == text.end() ? std::string_view::npos
-                               : static_cast<std::size_t>(found - text.begin());
 }
 
 std::string* valueFor(std::string_view name, const TagInfo& tags, PageInfo& page) {
@@ -87,7 +79,7 @@ PageInfo ReadUpdatePage(std::string_view body, const TagInfo& tags) {
             continue;
         }
         // A tag line without CONTENT= gives an empty value.
-        const std::size_t content = findIgnoringCase(line, kContentMarker);
+        const std::size_t content = AsciiFindIgnoringCase(line, kContentMarker);
         *value = content == std::string_view::npos
                      ? std::string{}
                      : std::string(quotedText(line, content + kContentSkip));

@@ -1,4 +1,5 @@
 #include "update/core/web_update_agent.h"
+#include "base/ascii_case.h"
 
 #include "update/core/http_get.h"
 #include "update/core/update_address.h"
@@ -27,13 +28,6 @@ std::optional<std::int32_t> decimalValue(std::string_view text) {
         return std::nullopt;
     }
     return value;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return a == std::tolower(static_cast<unsigned char>(b));
-           });
 }
 
 class BusyMark {
@@ -65,8 +59,8 @@ void clearReadValues(PageInfo& page) {
 } // namespace
 
 void ProductInfo::SetURL(std::string_view url) {
-    m_url = startsWithIgnoringCase(url, kScheme) ? std::string(url)
-                                                 : std::string(kScheme) + std::string(url);
+    m_url = AsciiStartsWithIgnoringCase(url, kScheme) ? std::string(url)
+                                                      : std::string(kScheme) + std::string(url);
 }
 
 // Transfers run inside the agent's own calls, so none outlives it.
