@@ -1,8 +1,9 @@
 // The main window's actions against scripted servers, with fake boxes and window: what each
 // outcome shows and what survives it.
-#include "panel_fakes.h"
-#include "scripted_server.h"
-#include "temp_folder.h"
+#include "tests/support/free_port.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_folder.h"
+#include "tests/unit/panel/panel_fakes.h"
 
 #include "app/main_window_model.h"
 #include "base/failure.h"

@@ -1,6 +1,7 @@
 // The three server operations end to end against scripted servers, with what survives each failure.
-#include "scripted_server.h"
-#include "temp_folder.h"
+#include "tests/support/free_port.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_folder.h"
 
 #include "base/failure.h"
 #include "server_link/server_operations.h"

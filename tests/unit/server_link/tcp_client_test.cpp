@@ -1,5 +1,6 @@
 // The TCP client against scripted servers: bytes on the wire, reply framing and failures.
-#include "scripted_server.h"
+#include "tests/support/free_port.h"
+#include "tests/support/scripted_server.h"
 
 #include "base/failure.h"
 #include "server_link/tcp_client.h"

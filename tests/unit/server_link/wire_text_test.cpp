@@ -1,6 +1,6 @@
 // Windows-1252 on the wire, UTF-8 on our side: the conversions, and what the operations send.
-#include "scripted_server.h"
-#include "temp_folder.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_folder.h"
 
 #include "server_link/server_operations.h"
 #include "server_link/wire_text.h"

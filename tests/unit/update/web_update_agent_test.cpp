@@ -1,4 +1,4 @@
-#include "page_server.h"
+#include "tests/support/page_server.h"
 
 #include "update/core/web_update_agent.h"
 

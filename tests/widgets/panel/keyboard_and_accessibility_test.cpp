@@ -1,8 +1,9 @@
 // The panel without a mouse: names a screen reader announces, the focus path, Enter and space
 // on buttons, and the boxes answered from the keyboard.
-#include "panel_fakes.h"
-#include "scripted_server.h"
-#include "temp_folder.h"
+#include "tests/support/free_port.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_folder.h"
+#include "tests/unit/panel/panel_fakes.h"
 
 #include "app/fClient.h"
 #include "app/message_box_factory.h"

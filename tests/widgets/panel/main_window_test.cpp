@@ -1,8 +1,8 @@
 // The main window as the operator meets it: controls by name, their places and texts, the
 // focus order, and the buttons driving the model through fake boxes and scripted servers.
-#include "panel_fakes.h"
-#include "scripted_server.h"
-#include "temp_folder.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_folder.h"
+#include "tests/unit/panel/panel_fakes.h"
 
 #include "app/error_box.h"
 #include "app/fClient.h"

@@ -2,7 +2,8 @@
 #include "update/windows/CheckUpdate_interno.h"
 
 #include "fake_clock.h"
-#include "page_server.h"
+#include "tests/support/free_port.h"
+#include "tests/support/page_server.h"
 #include "update/core/file_version.h"
 #include "update/popup/notice_popup.h"
 #include "update/popup/notice_window.h"
@@ -27,14 +28,16 @@ const QString kNoUpdate = QString::fromUtf8("Controllo aggiornamenti, al momento
                                             "novità.\r\nMaggiori info sul sito");
 const QString kUpdate = "Disponibile una nuova versione\r\nClicca qui per visitare il sito web";
 
+constexpr const char* kUpdatePagePath = "/downloads/orvex/updates/vudovozirarar.html";
+
 std::string UpdatePage(const std::string& version) {
-    return test::PageServer::Page(
+    return testing::HttpReplyWithLength(
         "<html><head>\r\n<META NAME=\"mxProduct\" CONTENT=\"Lumadesk\">\r\n"
         "<META NAME=\"mxVersion\" CONTENT=\"" +
         version + "\">\r\n</head><body></body></html>\r\n");
 }
 
-class CheckWindowTest : public testing::Test {
+class CheckWindowTest : public ::testing::Test {
 protected:
     CheckWindowTest() {
         // No companion executable beside the program: the version in use is 0.0.0.0.
@@ -78,30 +81,32 @@ void PrintTo(const PageCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CheckWindowPages : public CheckWindowTest, public testing::WithParamInterface<PageCase> {};
+class CheckWindowPages : public CheckWindowTest, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(CheckWindowPages, NoticeTellsTheOutcome) {
-    test::PageServer server(GetParam().response);
-    EXPECT_EQ(Check(server.Port()), GetParam().notice);
+    testing::PageServer server;
+    server.setReply(kUpdatePagePath, {.bytes = GetParam().response});
+    EXPECT_EQ(Check(server.port()), GetParam().notice);
     EXPECT_EQ(check->mxWebUpdate().ProductInfo.Version, "0.0.0.0");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, CheckWindowPages,
-    testing::Values(
+    ::testing::Values(
         PageCase{"newer", UpdatePage("1.0.0.0"), kUpdate},
         PageCase{"same", UpdatePage("0.0.0.0"), kNoUpdate},
         PageCase{"without_product",
-                 test::PageServer::Page("<META NAME=\"mxVersion\" CONTENT=\"9.0.0.0\">\r\n"),
+                 testing::HttpReplyWithLength("<META NAME=\"mxVersion\" CONTENT=\"9.0.0.0\">\r\n"),
                  std::nullopt},
         PageCase{"error_page", "HTTP/1.0 404 Not Found\r\n\r\n<html>Not Found</html>\r\n",
                  std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CheckWindowTest, AsksTheUpdatePageOfTheMakersServer) {
-    test::PageServer server(UpdatePage("0.0.0.0"));
-    ASSERT_TRUE(Check(server.Port()));
-    const auto requests = server.Requests();
+    testing::PageServer server;
+    server.setReply(kUpdatePagePath, {.bytes = UpdatePage("0.0.0.0")});
+    ASSERT_TRUE(Check(server.port()));
+    const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].rfind("GET /downloads/orvex/updates/vudovozirarar.html HTTP/1.0\r\n", 0),
               0u)
@@ -112,7 +117,7 @@ TEST_F(CheckWindowTest, AsksTheUpdatePageOfTheMakersServer) {
 }
 
 TEST_F(CheckWindowTest, UnreachableServerShowsNothing) {
-    EXPECT_EQ(Check(test::ClosedPort()), std::nullopt);
+    EXPECT_EQ(Check(testing::ClosedPort()), std::nullopt);
 }
 
 TEST_F(CheckWindowTest, NeverAgreesToDownload) {
@@ -122,8 +127,9 @@ TEST_F(CheckWindowTest, NeverAgreesToDownload) {
 }
 
 TEST_F(CheckWindowTest, NoticeSlidesInTheCornerAndLinksToTheSite) {
-    test::PageServer server(UpdatePage("2.0.0.0"));
-    ASSERT_EQ(Check(server.Port()), kUpdate);
+    testing::PageServer server;
+    server.setReply(kUpdatePagePath, {.bytes = UpdatePage("2.0.0.0")});
+    ASSERT_EQ(Check(server.port()), kUpdate);
     NoticePopup* popup = check->traypopup();
     EXPECT_EQ(popup->objectName(), "traypopup");
     EXPECT_EQ(popup->Settings().title, "ORVEX Audiva");
@@ -140,8 +146,9 @@ TEST_F(CheckWindowTest, NoticeSlidesInTheCornerAndLinksToTheSite) {
 }
 
 TEST_F(CheckWindowTest, DestroyingTheWindowClosesItsNotice) {
-    test::PageServer server(UpdatePage("0.0.0.0"));
-    ASSERT_TRUE(Check(server.Port()));
+    testing::PageServer server;
+    server.setReply(kUpdatePagePath, {.bytes = UpdatePage("0.0.0.0")});
+    ASSERT_TRUE(Check(server.port()));
     clock.AdvanceTo(1000ms);
     QPointer<QWidget> notice = check->traypopup()->OpenWindows().at(0);
     ASSERT_TRUE(notice->isVisible());

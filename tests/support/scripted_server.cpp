@@ -1,4 +1,4 @@
-#include "scripted_server.h"
+#include "tests/support/scripted_server.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -101,12 +101,6 @@ int ScriptedServer::acceptedConnections() {
         count += record.command.has_value() ? 1 : 0;
     }
     return count;
-}
-
-int ClosedPort() {
-    asio::io_context io;
-    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    return acceptor.local_endpoint().port();
 }
 
 UnansweringListener::UnansweringListener() : m_acceptor(m_io) {

@@ -58,9 +58,6 @@ private:
     std::thread m_thread;
 };
 
-// A port on which nobody listens: bound once, then released.
-int ClosedPort();
-
 // A listener whose queue of pending connections is full and never accepted from, so a further
 // connect gets no answer at all: the loopback stand-in for a host that drops every packet.
 class UnansweringListener {

@@ -1,4 +1,4 @@
-#include "page_server.h"
+#include "tests/support/page_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
