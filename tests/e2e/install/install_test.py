@@ -241,6 +241,8 @@ class DemoBuild(unittest.TestCase):
     def test_the_demo_builds_everything_the_install_copies_from_the_build(self):
         # The target scripts/demo builds must bring every file that `cmake --install` and
         # `cpack` (both the archive and the Debian package) take from the build tree.
+        if not os.path.exists(os.path.join(BUILD, "build.ninja")):
+            self.skipTest("the build graph is read through Ninja, which this build does not use")
         with open(os.path.join(SOURCE, "scripts", "demo"), encoding="utf-8") as script:
             target = re.search(r"--target (\S+)", script.read())[1]
         # Every file the target's build graph holds, made or read.
