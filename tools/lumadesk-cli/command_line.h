@@ -1,7 +1,7 @@
 #pragma once
 
 #include <map>
-#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,16 +15,20 @@ public:
 };
 
 struct CommandLine {
-    std::string command;
+    std::string command; // empty when the line names none (`--help`, `--version`)
     std::vector<std::string> arguments;
     std::map<std::string, std::string> options; // "--port" -> "8090"
+    std::set<std::string> flags;                // "--help", "-h"
 
     std::string option(const std::string& name, const std::string& fallback) const;
+    bool has(const std::string& flag) const { return flags.contains(flag); }
 };
 
-// Options take a value ("--port 8090" or "--port=8090") and may stand anywhere; the first other
-// word is the command, the rest are its arguments. "--" ends the options.
+// Options take a value ("--port 8090" or "--port=8090") and may stand anywhere, as may flags,
+// which take none; the first other word is the command, the rest are its arguments. "--" ends
+// the options, so an argument may start with a dash.
 CommandLine ParseCommandLine(const std::vector<std::string>& words,
-                             const std::vector<std::string>& knownOptions);
+                             const std::vector<std::string>& knownOptions,
+                             const std::vector<std::string>& knownFlags);
 
 } // namespace lumadesk::cli

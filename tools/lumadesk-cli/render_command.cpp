@@ -1,4 +1,4 @@
-#include "tools/lumadesk-cli/render_command.h"
+#include "render_command.h"
 
 #include "base/failure.h"
 #include "picture/picture.h"
@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
-namespace lumadesk {
+namespace lumadesk::cli {
 namespace {
 
 // Painting needs a QGuiApplication; a terminal command has no display, so it gets the
@@ -54,38 +54,29 @@ QImage RenderOpaque(const Picture& picture) {
 
 } // namespace
 
-int RunRenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty() || args.size() > 2) {
-        err << "usage: lumadesk-cli render FILE [OUT.png]\n";
-        return 2;
-    }
+void RunRender(const CommandLine& line, std::ostream& out) {
+    const auto& args = line.arguments;
     EnsureGuiApplication();
-    try {
-        const bool whole = args.size() == 2;
-        // A whole-picture render needs a full canvas on top of what the preview needs.
-        PixelBudget budget(kMaxPixelBufferBytes, whole ? 4 : 0);
-        const Picture picture = LoadPictureFile(args[0], budget);
-        if (!whole) {
-            // A JPEG decodes here, so a file that decodes badly fails even at 0 x 0.
-            DrawPreviewArea(picture);
-            out << picture.width() << 'x' << picture.height() << '\n';
-            return 0;
-        }
-        picture.toImage();
-        if (picture.isEmpty()) {
-            out << "0x0\n";
-            return 0;
-        }
-        const QImage image = RenderOpaque(picture);
-        if (!image.save(QString::fromStdString(args[1]), "PNG")) {
-            throw Failure("Cannot create file \"" + args[1] + "\".");
-        }
-        out << image.width() << 'x' << image.height() << '\n';
-        return 0;
-    } catch (const std::exception& failure) {
-        err << failure.what() << '\n';
-        return 1;
+    const bool whole = args.size() == 2;
+    // A whole-picture render needs a full canvas on top of what the preview needs.
+    PixelBudget budget(kMaxPixelBufferBytes, whole ? 4 : 0);
+    const Picture picture = LoadPictureFile(args.at(0), budget);
+    if (!whole) {
+        // A JPEG decodes here, so a file that decodes badly fails even at 0 x 0.
+        DrawPreviewArea(picture);
+        out << picture.width() << 'x' << picture.height() << '\n';
+        return;
     }
+    picture.toImage();
+    if (picture.isEmpty()) {
+        out << "0x0\n";
+        return;
+    }
+    const QImage image = RenderOpaque(picture);
+    if (!image.save(QString::fromStdString(args[1]), "PNG")) {
+        throw Failure("Cannot create file \"" + args[1] + "\".");
+    }
+    out << image.width() << 'x' << image.height() << '\n';
 }
 
-} // namespace lumadesk
+} // namespace lumadesk::cli

@@ -73,8 +73,8 @@ TerminalEscaping::TerminalEscaping() {
         install(std::cout, "\n", m_out);
     }
     if (::isatty(STDERR_FILENO) == 1) {
-        // Socket failures are two lines joined by CR LF.
-        install(std::cerr, "\r\n", m_err);
+        // Failure lines are one line each, so a CR there came from outside too.
+        install(std::cerr, "\n", m_err);
     }
 }
 

@@ -124,17 +124,18 @@ class Failures(unittest.TestCase):
             port = probe.getsockname()[1]
         result = cli("--port", str(port), "list")
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, b"Socket Error # 10061\r\nConnection refused.\n")
+        self.assertEqual(result.stderr, b"lumadesk-cli: Socket Error # 10061 Connection refused.\n")
         self.assertEqual(result.stdout, b"")
 
     def test_port_text_goes_through_the_panels_conversion(self):
-        self.assertEqual(cli("--port", "porta", "scan").stderr, b"'porta' is not a valid integer value\n")
+        self.assertEqual(cli("--port", "porta", "scan").stderr,
+                         b"lumadesk-cli: 'porta' is not a valid integer value\n")
 
     def test_over_talkative_and_resetting_servers(self):
         cases = [
-            (b"x" * 20000, False, "list", b"Max line length exceeded.\n"),
-            (b"no line feed", False, "scan", b"Connection Closed Gracefully.\n"),
-            (b"x" * 3000, True, "scan", b"Socket Error # 10054\r\nConnection reset by peer.\n"),
+            (b"x" * 20000, False, "list", b"lumadesk-cli: Max line length exceeded.\n"),
+            (b"no line feed", False, "scan", b"lumadesk-cli: Connection Closed Gracefully.\n"),
+            (b"x" * 3000, True, "scan", b"lumadesk-cli: Socket Error # 10054 Connection reset by peer.\n"),
         ]
         for reply, reset, command, message in cases:
             server = MisbehavingServer(reply, reset)
@@ -170,7 +171,8 @@ class Failures(unittest.TestCase):
             result = cli("--port", str(server.port), "--dir", missing, "fetch", "x.jpg")
             server.close()
             self.assertEqual(result.returncode, 1)
-            self.assertTrue(result.stderr.startswith(b'Cannot create file "' + missing.encode()), result.stderr)
+            self.assertTrue(result.stderr.startswith(b'lumadesk-cli: Cannot create file "' + missing.encode()),
+                            result.stderr)
 
         # A reader that has gone: the write fails, and that is a failure like any other.
         server = MisbehavingServer(b",".join(b"scan%05d.jpg" % i for i in range(1000)) + b"\r\n")
@@ -182,6 +184,24 @@ class Failures(unittest.TestCase):
         server.close()
         self.assertEqual(process.returncode, 1, process.stderr)
         self.assertEqual(process.stderr, b"lumadesk-cli: cannot write the output\n")
+
+
+class HelpAndVersion(unittest.TestCase):
+    def test_help_on_standard_output_and_exit_0(self):
+        help_text = cli("--help")
+        self.assertEqual((help_text.returncode, help_text.stderr), (0, b""))
+        for command in (b"scan", b"list", b"fetch ENTRY", b"render FILE [OUT.png]", b"version FILE",
+                        b"update-check URL VERSION", b"127.0.0.1", b"8090", b"idpostaz_"):
+            self.assertIn(command, help_text.stdout)
+        self.assertEqual(cli("-h").stdout, help_text.stdout)
+        scan_help = cli("scan", "--help")
+        self.assertEqual(scan_help.returncode, 0)
+        self.assertTrue(scan_help.stdout.startswith(b"usage: lumadesk-cli [--host H] [--port P] [--id ID] scan\n"))
+
+    def test_version(self):
+        version = cli("--version")
+        self.assertEqual(version.returncode, 0)
+        self.assertRegex(version.stdout.decode(), r"^lumadesk-cli \d+\.\d+\.\d+\.\d+\n$")
 
 
 class WindowsCodePageOnTheWire(unittest.TestCase):
@@ -235,13 +255,13 @@ class ServerBytesOnATerminal(unittest.TestCase):
         self.assertEqual(piped.stdout, "caff\u00e8.jpg\n".encode() + b"\x1b]0;pwned\x07title.jpg\n"
                                        b"a\rb\tc.jpg\n" + "osc\u009d8;;x\u009d.jpg\n".encode())
 
-    def test_standard_error_too_with_its_line_breaks(self):
+    def test_standard_error_too(self):
         with socket.create_server(("127.0.0.1", 0)) as probe:
             closed_port = str(probe.getsockname()[1])
         code, output = cli_on_terminal("--port", closed_port, "list", stream="stderr")
-        self.assertEqual((code, output), (1, b"Socket Error # 10061\r\nConnection refused.\n"))
+        self.assertEqual((code, output), (1, b"lumadesk-cli: Socket Error # 10061 Connection refused.\n"))
         code, output = cli_on_terminal("--port", "\x1b]0;x\x07", "list", stream="stderr")
-        self.assertEqual((code, output), (1, b"'\\x1B]0;x\\x07' is not a valid integer value\n"))
+        self.assertEqual((code, output), (1, b"lumadesk-cli: '\\x1B]0;x\\x07' is not a valid integer value\n"))
 
     def test_the_scan_reply_too(self):
         server = MisbehavingServer(b"ok\x1b[2J\x1b[H\n")

@@ -1,33 +1,27 @@
 // `lumadesk-cli render`: sizes, the PNG it writes, and its exit codes.
+#include "cli_run.h"
+
 #include "tests/unit/picture/test_files.h"
-#include "tools/lumadesk-cli/render_command.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace lumadesk {
 namespace {
 
-struct RenderRun {
-    int code;
-    std::string out;
-    std::string err;
-};
+using cli::test::CliRun;
 
-RenderRun Render(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunRenderCommand(args, out, err);
-    return {code, out.str(), err.str()};
+CliRun Render(std::vector<std::string> args) {
+    args.insert(args.begin(), "render");
+    return cli::test::RunCli(args);
 }
 
 TEST(RenderCommand, WritesThePictureOpaqueAtItsOwnSize) {
     QTemporaryDir folder;
     const std::string png = folder.filePath("out.png").toStdString();
-    const RenderRun run = Render({test::ImagePath("pillow/transparent.gif"), png});
+    const CliRun run = Render({test::ImagePath("pillow/transparent.gif"), png});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, "200x150\n");
     EXPECT_EQ(run.err, "");
@@ -45,19 +39,19 @@ TEST(RenderCommand, JpegPixelsReachThePngUnchanged) {
 }
 
 TEST(RenderCommand, WithoutAnOutputFileItDoesThePreviewsWork) {
-    const RenderRun run = Render({test::ImagePath("pillow/flower.jpg")});
+    const CliRun run = Render({test::ImagePath("pillow/flower.jpg")});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, "480x360\n");
     // The preview's first drawing decodes: a late failure is the command's failure.
-    const RenderRun late = Render({test::ImagePath("generated/late_error.jpg")});
+    const CliRun late = Render({test::ImagePath("generated/late_error.jpg")});
     EXPECT_EQ(late.code, 1);
-    EXPECT_EQ(late.err.rfind("JPEG error #", 0), 0u) << late.err;
+    EXPECT_EQ(late.err.rfind("lumadesk-cli: JPEG error #", 0), 0u) << late.err;
 }
 
 TEST(RenderCommand, AnEmptyPictureWritesNoFile) {
     QTemporaryDir folder;
     const QString png = folder.filePath("none.png");
-    const RenderRun run = Render({"/no/such/folder/scan", png.toStdString()});
+    const CliRun run = Render({"/no/such/folder/scan", png.toStdString()});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, "0x0\n");
     EXPECT_FALSE(QFileInfo::exists(png));
@@ -69,21 +63,17 @@ TEST(RenderCommand, FailuresPrintTheMessageAndExitOne) {
         std::string file;
         std::string message;
     } cases[] = {
-        {"scan.PNG", "Unknown picture file extension (.PNG)\n"},
-        {test::ImagePath("generated/not_a_bitmap.bmp"), "Bitmap image is not valid\n"},
-        {test::ImagePath("generated/empty.jpg"), "JPEG error #42\n"},
+        {"scan.PNG", "lumadesk-cli: Unknown picture file extension (.PNG)\n"},
+        {test::ImagePath("generated/not_a_bitmap.bmp"),
+         "lumadesk-cli: Bitmap image is not valid\n"},
+        {test::ImagePath("generated/empty.jpg"), "lumadesk-cli: JPEG error #42\n"},
     };
     for (const auto& c : cases) {
-        const RenderRun run = Render({c.file});
+        const CliRun run = Render({c.file});
         EXPECT_EQ(run.code, 1) << c.file;
         EXPECT_EQ(run.out, "") << c.file;
         EXPECT_EQ(run.err, c.message) << c.file;
     }
-}
-
-TEST(RenderCommand, UsageErrorsExitTwo) {
-    EXPECT_EQ(Render({}).code, 2);
-    EXPECT_EQ(Render({"a.bmp", "b.png", "c"}).code, 2);
 }
 
 } // namespace

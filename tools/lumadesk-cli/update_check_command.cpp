@@ -1,25 +1,14 @@
-#include "update/core/cli_commands.h"
+#include "update_check_command.h"
 
-#include "update/core/file_version.h"
 #include "update/core/web_update_agent.h"
 
-namespace lumadesk {
+#include <cstdint>
+#include <string>
+#include <utility>
 
-int RunVersionCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() != 1) {
-        err << "usage: lumadesk-cli version FILE\n";
-        return 2;
-    }
-    out << FileVersionText(args[0]) << '\n';
-    return 0;
-}
+namespace lumadesk::cli {
 
-int RunUpdateCheckCommand(const std::vector<std::string>& args, std::ostream& out,
-                          std::ostream& err) {
-    if (args.size() != 2) {
-        err << "usage: lumadesk-cli update-check URL VERSION\n";
-        return 2;
-    }
+void RunUpdateCheck(const CommandLine& line, std::ostream& out) {
     WebUpdateAgent agent;
     agent.OnBeforeGetInfo = [&](WebUpdateAgent&) { out << "OnBeforeGetInfo\n"; };
     agent.OnDownload = [&](WebUpdateAgent&, std::int32_t total, std::int32_t downloaded) {
@@ -33,8 +22,8 @@ int RunUpdateCheckCommand(const std::vector<std::string>& args, std::ostream& ou
         out << "OnUpdateAvailable " << actual << ' ' << newVersion << '\n';
         canUpdate = false;
     };
-    agent.ProductInfo.SetURL(args[0]);
-    agent.ProductInfo.Version = args[1];
+    agent.ProductInfo.SetURL(line.arguments.at(0));
+    agent.ProductInfo.Version = line.arguments.at(1);
     agent.CheckForNewVersion();
     const PageInfo& page = agent.PageInfo;
     const std::pair<const char*, const std::string&> values[] = {
@@ -49,7 +38,6 @@ int RunUpdateCheckCommand(const std::vector<std::string>& args, std::ostream& ou
     for (const auto& [name, value] : values) {
         out << "PageInfo." << name << '=' << value << '\n';
     }
-    return 0;
 }
 
-} // namespace lumadesk
+} // namespace lumadesk::cli
