@@ -6,37 +6,56 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace lumadesk::demo {
 
 class Session;
 
-// Connections that have not yet sent their command line. The panel sends its command as soon
-// as it is connected, so a connection that stays here is idle or part of a flood. One client
-// (peer address) may keep only kPerClient of them; past that, and when the server is full, the
-// one that has waited longest is dropped to make room, so idle connections cannot keep real
-// requests out.
-class WaitingConnections {
+// Every open connection, with its peer address and what it is doing, so that no client can
+// crowd the others out. Idle connections (no command yet) and draining ones (reply sent, waiting
+// for the client's close) hold a place without doing anything; busy ones are being answered.
+//
+// - One peer may hold kPerPeer connections; a new one past that takes the place of the peer's
+//   oldest idle or draining connection, or is refused when all of them are busy.
+// - When the server is full, the oldest idle or draining connection of the peer holding the
+//   most connections makes room; when every connection is busy, a peer holding more than the
+//   newcomer's peer gives up its oldest one (its fair share is no more than anybody's), and
+//   otherwise the newcomer is refused.
+class ConnectionTable {
 public:
-    static constexpr std::size_t kPerClient = 16;
+    static constexpr std::size_t kPerPeer = 16;
+    enum class Phase { Idle, Busy, Draining };
 
-    // Registers a new connection; returns the one to drop, if the client now has too many.
-    std::shared_ptr<Session> Add(const std::shared_ptr<Session>& session,
-                                 const std::string& client);
-    // The connection has its command line, or has ended.
+    explicit ConnectionTable(std::size_t capacity) : m_capacity(capacity) {}
+
+    // Registers a new connection; returns the one to drop to make room, which may be the new
+    // one itself, or null.
+    std::shared_ptr<Session> Admit(const std::shared_ptr<Session>& session,
+                                   const std::string& peer);
+    void SetPhase(const Session* session, Phase phase);
+    // The connection has ended.
     void Remove(const Session* session);
-    // The connection that has waited longest, taken out of the table; null when none waits.
-    std::shared_ptr<Session> TakeOldest();
+    // Every connection still open, for a server that stops.
+    std::vector<std::shared_ptr<Session>> All();
 
 private:
     struct Entry {
         std::weak_ptr<Session> session;
         const Session* key;
-        std::string client;
+        std::string peer;
+        Phase phase = Phase::Idle;
     };
+    using Entries = std::list<Entry>; // oldest first
 
+    std::size_t countOf(const std::string& peer) const;
+    Entries::iterator oldestOf(const std::string& peer, bool evictableOnly, const Session* spare);
+    std::string busiestPeer(bool evictableOnly, const Session* spare) const;
+    std::shared_ptr<Session> take(Entries::iterator entry);
+
+    const std::size_t m_capacity;
     std::mutex m_mutex;
-    std::list<Entry> m_entries; // oldest first
+    Entries m_entries;
 };
 
 } // namespace lumadesk::demo
