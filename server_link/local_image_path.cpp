@@ -3,6 +3,7 @@
 #include "base/failure.h"
 #include "server_link/installed_names.h"
 #include "server_link/part_file.h"
+#include "server_link/read_at_start_names.h"
 #include "server_link/wire_text.h"
 
 #include <algorithm>
@@ -35,8 +36,10 @@ bool isProtected(std::string_view name) {
         return equalsIgnoringCase(name, protectedName);
     };
     const auto installed = InstalledNames();
+    const auto readAtStart = ReadAtStartNames();
     return std::any_of(installed.begin(), installed.end(), matches) ||
-           matches(kCompanionExecutableName) || matches(kQtConfigurationName);
+           std::any_of(readAtStart.begin(), readAtStart.end(), matches) ||
+           matches(kCompanionExecutableName);
 }
 
 // The name is in wire bytes: the C0 controls and DEL are single bytes, and the five bytes that

@@ -163,7 +163,8 @@ TEST(LocalImagePath, EntriesWithoutAUsableNameAreRefused) {
           // and the update check read from there.
           "lumadesk"s, "bin/lumadesk"s, "LumaDesk-CLI"s, "lumahost-demo"s,
           "register-desktop-entry.sh"s, "README.md"s, "license.md"s, "samples"s, "share"s,
-          "qt.conf"s, "QT.CONF"s, "zadeduzezuvar.exe"s, "ZADEDUZEZUVAR.EXE"s}) {
+          "qt.conf"s, "QT.CONF"s, "qt6.conf"s, "Qt6.Conf"s, "zadeduzezuvar.exe"s,
+          "ZADEDUZEZUVAR.EXE"s}) {
         try {
             LocalImagePath("/opt/lumadesk", entry);
             ADD_FAILURE() << "accepted: '" << entry << "'";
