@@ -208,6 +208,14 @@ class MisbehavingClients(ServerTestCase):
             with self.subTest(command=command):
                 self.assertEqual(ask(self.port, command), b"Comando sconosciuto\r\n")
 
+    def test_the_log_shows_control_characters_escaped_c1_ones_too(self):
+        # CSI as the single byte 0x9B and as U+009B in UTF-8, an OSC, and the C0 escape.
+        exchange(self.port, b"PIC:a\x9b2Jb\xc2\x9b2Jc\x1b]0;x\x07.jpg\r\n")
+        self.server.wait_for_log(rb"PIC:a\\x9B2Jb\\x9B2Jc\\x1B\]0;x\\x07\.jpg refused")
+        with open(self.server.log_path, "rb") as log:
+            text = log.read()
+        self.assertFalse(any(byte in text for byte in (b"\x9b", b"\x1b", b"\x07")), text)
+
     def test_an_over_long_line_is_dropped_unanswered(self):
         reply = exchange(self.port, b"PIC:" + b"x" * (70 * 1024) + b"\r\n")
         self.assertEqual(reply.data, b"")
