@@ -129,6 +129,10 @@ class Failures(unittest.TestCase):
 
     def test_port_text_goes_through_the_panels_conversion(self):
         self.assertEqual(cli("--port", "porta", "scan").stderr, b"'porta' is not a valid integer value\n")
+        # Hexadecimal gives the integer's 32 bits, passed on: the connect fails, nothing refuses.
+        for text in ("$FFFFFFFF", "0x80000000"):
+            self.assertEqual(cli("--port", text, "scan").stderr,
+                             b"Socket Error # 10049\r\nCannot assign requested address.\n")
 
     def test_over_talkative_and_resetting_servers(self):
         cases = [
