@@ -16,12 +16,14 @@ bool evictable(ConnectionTable::Phase phase) {
 std::shared_ptr<Session> ConnectionTable::Admit(const std::shared_ptr<Session>& session,
                                                 const std::string& peer) {
     const std::lock_guard lock(m_mutex);
+    std::erase_if(m_entries, [](const Entry& entry) { return entry.session.expired(); });
     m_entries.push_back({session, session.get(), peer});
     const Session* newcomer = session.get();
 
     if (countOf(peer) > kPerPeer) {
-        const auto own = oldestOf(peer, true, newcomer);
-        return take(own != m_entries.end() ? own : std::prev(m_entries.end()));
+        if (const auto own = oldestOf(peer, true, newcomer); own != m_entries.end()) {
+            return take(own);
+        }
     }
     if (m_entries.size() <= m_capacity) {
         return nullptr;

@@ -17,7 +17,8 @@ class Session;
 // for the client's close) hold a place without doing anything; busy ones are being answered.
 //
 // - One peer may hold kPerPeer connections; a new one past that takes the place of the peer's
-//   oldest idle or draining connection, or is refused when all of them are busy.
+//   oldest idle or draining connection. Busy ones are left alone (many real clients may share
+//   one address) until the server is full.
 // - When the server is full, the oldest idle or draining connection of the peer holding the
 //   most connections makes room; when every connection is busy, a peer holding more than the
 //   newcomer's peer gives up its oldest one (its fair share is no more than anybody's), and

@@ -25,7 +25,7 @@ TRACED_PATH = re.compile(r'"((?:[^"\\]|\\.)*)"')
 def traced_names(folder, command, env, settle=None):
     """Runs command under strace; returns the names directly in folder that it touched."""
     with tempfile.NamedTemporaryFile(suffix=".trace") as trace:
-        process = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=%file", "-o", trace.name, "--", *command],
+        process = subprocess.Popen(["strace", "-f", "-qq", "-s", "4096", "-e", "trace=%file", "-o", trace.name, "--", *command],
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, cwd=folder)
         if settle:
             settle(process, trace.name)
