@@ -68,10 +68,19 @@ std::size_t ConnectionTable::countOf(const std::string& peer) const {
 
 ConnectionTable::Entries::iterator
 ConnectionTable::oldestOf(const std::string& peer, bool evictableOnly, const Session* spare) {
-    return std::ranges::find_if(m_entries, [&](const Entry& entry) {
-        return entry.peer == peer && entry.key != spare &&
-               (!evictableOnly || evictable(entry.phase));
-    });
+    const auto oldestIn = [&](auto&& wanted) {
+        return std::ranges::find_if(m_entries, [&](const Entry& entry) {
+            return entry.peer == peer && entry.key != spare && wanted(entry.phase);
+        });
+    };
+    if (!evictableOnly) {
+        return oldestIn([](Phase) { return true; });
+    }
+    // A draining connection goes first: its reply is whole and on its way, so closing it costs
+    // its client nothing, whereas an idle one may be a real client whose command is coming.
+    const auto draining = oldestIn([](Phase phase) { return phase == Phase::Draining; });
+    return draining != m_entries.end() ? draining
+                                       : oldestIn([](Phase phase) { return phase == Phase::Idle; });
 }
 
 // The peer with the most connections among those that have a candidate; "" when none has.

@@ -46,9 +46,8 @@ void Session::Evict() {
     asio::post(m_socket.get_executor(), [self = shared_from_this()] {
         if (self->m_socket.is_open()) {
             LogRequest(self->m_peer, "dropped: too many connections");
-            // A reply cut here must not look whole to the client.
-            std::error_code ignored;
-            self->m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
+            // A file reply cut here resets, as it is armed to; a reply already sent (draining)
+            // still reaches its client whole after this close.
             self->closeNow();
         }
     });
