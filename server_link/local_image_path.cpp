@@ -4,6 +4,7 @@
 #include "base/failure.h"
 #include "server_link/installed_names.h"
 #include "server_link/part_file.h"
+#include "server_link/read_at_start_names.h"
 #include "server_link/wire_text.h"
 
 #include <algorithm>
@@ -12,20 +13,38 @@ namespace lumadesk {
 
 namespace {
 
+// UTF-8 spells every C1 control (U+0080 to U+009F) as 0xC2 and a second byte 0x80 to 0x9F.
+bool holdsC1Control(const std::string& utf8) {
+    for (auto at = utf8.find('\xC2'); at != std::string::npos && at + 1 < utf8.size();
+         at = utf8.find('\xC2', at + 1)) {
+        if (static_cast<unsigned char>(utf8[at + 1]) <= 0x9F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isProtected(std::string_view name) {
     const auto matches = [name](std::string_view protectedName) {
         return AsciiEqualsIgnoringCase(name, protectedName);
     };
     const auto installed = InstalledNames();
+    const auto readAtStart = ReadAtStartNames();
     return std::any_of(installed.begin(), installed.end(), matches) ||
-           matches(kCompanionExecutableName) || matches(kQtConfigurationName);
+           std::any_of(readAtStart.begin(), readAtStart.end(), matches) ||
+           matches(kCompanionExecutableName);
 }
 
+// The name is in wire bytes: the C0 controls and DEL are single bytes, and the five bytes that
+// Windows-1252 leaves undefined decode to the C1 controls of the same number, which a file name
+// must not carry either (a terminal listing the folder would act on them).
 bool holdsControlCharacter(std::string_view name) {
-    return std::any_of(name.begin(), name.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) {
+                           const auto byte = static_cast<unsigned char>(c);
+                           return byte < 0x20 || byte == 0x7F;
+                       }) ||
+           holdsC1Control(DecodeWireText(name));
 }
 
 } // namespace

@@ -8,8 +8,6 @@ namespace lumadesk {
 
 // The companion whose version the update check reads from the program's folder.
 inline constexpr std::string_view kCompanionExecutableName = "zadeduzezuvar.exe";
-// Read by Qt from the program's folder at every start: a bad one keeps the panel from starting.
-inline constexpr std::string_view kQtConfigurationName = "qt.conf";
 
 // The text after the last "\", "/" or ":" of an entry (the whole entry when it has none).
 std::string BareFileName(std::string_view entry);
@@ -17,7 +15,8 @@ std::string BareFileName(std::string_view entry);
 // Whether a fetch may store a file under this bare name (as listed, in wire bytes). Not "", "."
 // or ".."; no control character (a zero byte would cut the name short in every file call);
 // and, letter case ignored, none of the names the installation puts beside the panel, the
-// companion and qt.conf, nor one whose ".part" file would be such a name.
+// companion and what the programs read from their folder at start (qt6.conf, qt.conf), nor one
+// whose ".part" file would be such a name.
 bool IsUsableLocalName(std::string_view bareName);
 
 // Where a fetched entry is stored: its bare file name, as text, directly inside programFolder.

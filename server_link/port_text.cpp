@@ -39,6 +39,15 @@ int ConvertPortText(const std::string& text) {
     if (error != std::errc() || end != rest.data() + rest.size()) {
         throw invalid();
     }
+    if (base == 16) {
+        // Hexadecimal spells the 32 bits themselves: "$FFFFFFFF" is -1, "0x80000000" the
+        // lowest integer. The port goes on as it is and the connect fails on it.
+        if (magnitude > std::numeric_limits<std::uint32_t>::max()) {
+            throw invalid();
+        }
+        const auto bits = static_cast<std::uint32_t>(negative ? 0u - magnitude : magnitude);
+        return static_cast<std::int32_t>(bits);
+    }
     const std::uint64_t limit =
         negative ? std::uint64_t{1} << 31 : std::uint64_t{std::numeric_limits<int>::max()};
     if (magnitude > limit) {

@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
 """Fetch throughput: `lumadesk-cli fetch` against socat copying the same reply from the same
-lumahost-demo over loopback, alternated in one run. Prints the median throughput ratio and the
-peak resident memory of the fetch (which must not grow with the file size)."""
+lumahost-demo over loopback, alternated in one run. Prints the median throughput ratio, the
+median time of one fetch against one copy (the fetch flushes its file and folder to the disk,
+socat does not: that difference is the price of a fetch surviving a power cut), and the peak
+resident memory of the fetch (which must not grow with the file size).
+
+Run it with --work on a disk-backed folder: on tmpfs a flush costs nothing and the figure hides
+what the flush costs on the panel's disk."""
 
 import argparse
 import os
@@ -38,13 +43,14 @@ def main():
     parser.add_argument("--bin", default="build/bin", help="folder with lumadesk-cli and lumahost-demo")
     parser.add_argument("--mib", type=int, nargs="+", default=[256])
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--work", default=None, help="folder to work in (default: the system's temporary folder)")
     args = parser.parse_args()
     cli = os.path.join(args.bin, "lumadesk-cli")
     demo = os.path.join(args.bin, "lumahost-demo")
     if not shutil.which("socat"):
         sys.exit("socat is missing (scripts/install-deps installs it)")
 
-    with tempfile.TemporaryDirectory() as work:
+    with tempfile.TemporaryDirectory(dir=args.work) as work:
         served = os.path.join(work, "served")
         received = os.path.join(work, "received")
         os.makedirs(served)
@@ -61,6 +67,7 @@ def main():
                 with open(command_file, "wb") as out:
                     out.write(f"PIC:{name}\r\n".encode())
                 panel_rates, socat_rates, peaks = [], [], []
+                panel_times, socat_times = [], []
                 fetched = os.path.join(received, name)
                 copied = os.path.join(work, "socat.out")
 
@@ -79,6 +86,7 @@ def main():
                     if os.path.getsize(fetched) != mib << 20:
                         sys.exit("the fetched file has the wrong size")
                     panel_rates.append(mib / seconds)
+                    panel_times.append(seconds)
                     peaks.append(peak)
 
                 def run_socat():
@@ -87,6 +95,7 @@ def main():
                         seconds, _ = timed(["socat", "-t", "600", "STDIO", f"TCP:127.0.0.1:{port}"],
                                            stdin=stdin, stdout=out)
                     socat_rates.append(mib / seconds)
+                    socat_times.append(seconds)
 
                 for round_number in range(args.rounds):
                     first, second = (run_panel, run_socat) if round_number % 2 == 0 else (run_socat, run_panel)
@@ -96,7 +105,9 @@ def main():
                 socat = statistics.median(socat_rates)
                 print(f"{mib} MiB: lumadesk-cli fetch {panel:.0f} MiB/s, socat {socat:.0f} MiB/s, "
                       f"ratio {panel / socat:.2f} (target >= 0.90), "
-                      f"peak resident memory of the fetch {max(peaks) / 1024:.1f} MiB (target < 32)")
+                      f"peak resident memory of the fetch {max(peaks) / 1024:.1f} MiB (target < 32); "
+                      f"one fetch {statistics.median(panel_times) * 1000:.1f} ms, "
+                      f"one copy {statistics.median(socat_times) * 1000:.1f} ms")
             finally:
                 server.terminate()
                 server.wait()

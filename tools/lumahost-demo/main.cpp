@@ -1,6 +1,7 @@
 // lumahost-demo: a small scanning server speaking the panel's protocol, for demos, manual
 // tests and benchmarks.
 #include "tools/lumahost-demo/command_scanner.h"
+#include "tools/lumahost-demo/connection_table.h"
 #include "tools/lumahost-demo/demo_options.h"
 #include "tools/lumahost-demo/generated_page_scanner.h"
 #include "tools/lumahost-demo/image_folder.h"
@@ -8,13 +9,14 @@
 #include "tools/lumahost-demo/sane_scanner.h"
 #include "tools/lumahost-demo/scan_queue.h"
 #include "tools/lumahost-demo/server.h"
-#include "tools/lumahost-demo/waiting_connections.h"
 
 #include <QGuiApplication>
 
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <optional>
@@ -24,6 +26,9 @@
 namespace {
 
 using namespace lumadesk::demo;
+
+// How long a stopping server waits for the lines it owes to clients waiting for a scan.
+constexpr std::chrono::seconds kStopGrace{3};
 
 std::unique_ptr<Scanner> makeScanner(const DemoOptions& options, const ImageFolder& folder) {
     if (!options.sane.device.empty()) {
@@ -65,6 +70,8 @@ void waitForStopSignal() {
 
 int serve(const DemoOptions& options) {
     const ImageFolder folder(options.folder);
+    // A scan cut short by a crash or a kill left its unfinished file; nobody finishes it now.
+    RemoveUnfinishedScans(folder.path());
     // SANE lives for the whole run when a device serves the scans; it ends after the queue.
     std::optional<SaneLibrary> sane;
     if (!options.sane.device.empty()) {
@@ -72,10 +79,11 @@ int serve(const DemoOptions& options) {
     }
     const auto scanner = makeScanner(options, folder);
     ScanQueue scans(*scanner, options.scanQueue);
-    WaitingConnections waiting;
+    ConnectionTable connections(Server::kMaxConnections);
+    std::atomic<int> owedScanLines{0};
 
     asio::io_context io;
-    const ServingContext context{folder, scans, waiting, options.idleTimeout};
+    const ServingContext context{folder, scans, connections, options.idleTimeout, owedScanLines};
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenAddress),
                                            options.port);
     Server server(io, endpoint, context);
@@ -94,10 +102,20 @@ int serve(const DemoOptions& options) {
         workers.emplace_back([&io] { io.run(); });
     }
     waitForStopSignal();
+    server.StopAccepting();
+    // A scan still running is cancelled through its device and leaves no file behind; every
+    // client waiting for a scan gets its line before the server goes.
+    scans.Stop();
+    const auto patience = std::chrono::steady_clock::now() + kStopGrace;
+    while (owedScanLines > 0 && std::chrono::steady_clock::now() < patience) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     io.stop();
     workers.clear();
-    // A scan still running is cancelled through its device and leaves no file behind.
-    scans.Stop();
+    // File replies still running end with the reset they are armed with.
+    for (const auto& session : connections.All()) {
+        session->CloseForStop();
+    }
     return 0;
 }
 

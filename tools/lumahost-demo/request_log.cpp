@@ -1,5 +1,7 @@
 #include "request_log.h"
 
+#include "server_link/wire_text.h"
+
 #include <QDateTime>
 
 #include <iostream>
@@ -10,13 +12,12 @@ namespace lumadesk::demo {
 
 namespace {
 
-// Client bytes are shown, but never as terminal control sequences.
+// Client bytes are shown, but never as terminal control sequences: the C0 and C1 controls
+// (CSI may come as the one byte 0x9B, or as U+009B in UTF-8) and every byte that is not UTF-8
+// are written as "\xHH", as lumadesk-cli shows a server's text.
 std::string printable(std::string_view text) {
     constexpr std::size_t kShown = 200;
-    std::string result;
-    for (const unsigned char c : text.substr(0, kShown)) {
-        result += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
-    }
+    std::string result = VisibleText(text.substr(0, kShown));
     if (text.size() > kShown) {
         result += "...";
     }

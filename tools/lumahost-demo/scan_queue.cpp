@@ -6,6 +6,12 @@
 
 namespace lumadesk::demo {
 
+namespace {
+
+constexpr std::string_view kStoppingText = "il server si sta fermando";
+
+} // namespace
+
 class ScanQueue::Ticket {
 public:
     Ticket(std::string stationId, std::string client, Done done)
@@ -29,7 +35,7 @@ ScanQueue::~ScanQueue() {
 ScanQueue::Admission ScanQueue::Enqueue(std::string stationId, std::string client, Done done) {
     const std::lock_guard lock(m_mutex);
     if (m_thread.get_stop_token().stop_requested()) {
-        return {nullptr, 0, "il server si sta fermando"};
+        return {nullptr, 0, std::string(kStoppingText)};
     }
     const auto mine = static_cast<std::size_t>(std::ranges::count_if(
         m_line, [&](const auto& waiting) { return waiting->client == client; }));
@@ -56,13 +62,18 @@ void ScanQueue::Withdraw(const std::shared_ptr<Ticket>& ticket) {
 }
 
 void ScanQueue::Stop() {
+    std::deque<std::shared_ptr<Ticket>> dropped;
     {
         const std::lock_guard lock(m_mutex);
         m_thread.request_stop();
-        m_line.clear();
+        dropped.swap(m_line);
         if (m_running) {
             m_running->stop.request_stop();
         }
+    }
+    // Every client still waiting hears why its scan will not come.
+    for (const auto& ticket : dropped) {
+        ticket->done({ScanOutcome::Kind::Cancelled, std::string(kStoppingText)});
     }
     if (m_thread.joinable()) {
         m_thread.join();

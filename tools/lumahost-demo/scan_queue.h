@@ -49,7 +49,8 @@ public:
     // The client has gone: a waiting scan leaves the line (done never runs), a running one is
     // cancelled.
     void Withdraw(const std::shared_ptr<Ticket>& ticket);
-    // Cancels the running scan, drops the waiting ones and ends the thread.
+    // Cancels the running scan, drops the waiting ones (their done runs with Cancelled) and
+    // ends the thread.
     void Stop();
 
 private:

@@ -4,6 +4,12 @@
 
 #include <QDateTime>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
 #include <atomic>
 
 namespace fs = std::filesystem;
@@ -13,6 +19,17 @@ namespace lumadesk::demo {
 namespace {
 
 std::atomic<unsigned> g_scanCounter{0};
+
+// 0, or the error of opening or flushing path.
+int syncToDisk(const fs::path& path, int flags) {
+    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (descriptor < 0) {
+        return errno;
+    }
+    const int error = ::fsync(descriptor) == 0 ? 0 : errno;
+    ::close(descriptor);
+    return error;
+}
 
 } // namespace
 
@@ -38,17 +55,39 @@ fs::path ScanFileName::partPath() const {
 }
 
 void ScanFileName::Publish() const {
+    const auto failed = [this](int error) {
+        Discard();
+        return Failure("impossibile salvare l'immagine (" + std::generic_category().message(error) +
+                       ")");
+    };
+    if (const int error = syncToDisk(partPath(), O_RDONLY | O_NOFOLLOW); error != 0) {
+        throw failed(error);
+    }
     std::error_code error;
     fs::rename(partPath(), m_folder / m_name, error);
     if (error) {
-        Discard();
-        throw Failure("impossibile salvare l'immagine (" + error.message() + ")");
+        throw failed(error.value());
+    }
+    if (const int folderError = syncToDisk(m_folder, O_RDONLY | O_DIRECTORY); folderError != 0) {
+        throw failed(folderError);
     }
 }
 
 void ScanFileName::Discard() const {
     std::error_code ignored;
     fs::remove(partPath(), ignored);
+}
+
+void RemoveUnfinishedScans(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (name.starts_with("scan_") && name.ends_with(".part") && it->is_regular_file(ignored) &&
+            !it->is_symlink(ignored)) {
+            fs::remove(it->path(), ignored);
+        }
+    }
 }
 
 } // namespace lumadesk::demo

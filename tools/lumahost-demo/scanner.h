@@ -40,7 +40,8 @@ public:
 
     const std::string& name() const { return m_name; }
     std::filesystem::path partPath() const;
-    // Renames the finished .part file to its name.
+    // Flushes the finished .part file to the disk and renames it to its name, flushing the
+    // folder too: a scan answered as done survives a power cut.
     void Publish() const;
     void Discard() const;
 
@@ -48,5 +49,8 @@ private:
     std::filesystem::path m_folder;
     std::string m_name;
 };
+
+// Removes the "scan_*.part" files a crash or kill of an earlier run left in the folder.
+void RemoveUnfinishedScans(const std::filesystem::path& folder);
 
 } // namespace lumadesk::demo

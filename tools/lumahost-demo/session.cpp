@@ -1,8 +1,8 @@
 #include "session.h"
 
+#include "tools/lumahost-demo/connection_table.h"
 #include "tools/lumahost-demo/request.h"
 #include "tools/lumahost-demo/request_log.h"
-#include "tools/lumahost-demo/waiting_connections.h"
 
 #include <unistd.h>
 
@@ -14,6 +14,9 @@ namespace {
 
 // Large files are streamed piece by piece, never held whole.
 constexpr std::size_t kPieceSize = 64 * 1024;
+
+// A client that has its whole reply closes at once; one that does not is only holding a place.
+constexpr std::chrono::seconds kDrainTimeout{2};
 
 std::string addressOf(const asio::ip::tcp::socket& socket, bool withPort) {
     std::error_code error;
@@ -42,14 +45,24 @@ void Session::Start() {
 void Session::Evict() {
     asio::post(m_socket.get_executor(), [self = shared_from_this()] {
         if (self->m_socket.is_open()) {
-            LogRequest(self->m_peer, "dropped before its command: too many idle connections");
+            LogRequest(self->m_peer, "dropped: too many connections");
+            // A file reply cut here resets, as it is armed to; a reply already sent (draining)
+            // still reaches its client whole after this close.
             self->closeNow();
         }
     });
 }
 
+void Session::CloseForStop() {
+    if (m_socket.is_open()) {
+        if (m_image) {
+            LogRequest(m_peer, "server stopping mid-reply, connection reset");
+        }
+        closeNow();
+    }
+}
+
 void Session::onCommandLine(std::error_code error, std::size_t lineLength) {
-    m_context.waiting.Remove(this);
     if (error) {
         if (error != asio::error::operation_aborted) {
             LogRequest(m_peer, error == asio::error::not_found
@@ -66,6 +79,7 @@ void Session::onCommandLine(std::error_code error, std::size_t lineLength) {
     }
     const Request request = ParseRequest(line);
     m_input.erase(0, lineLength);
+    m_context.connections.SetPhase(this, ConnectionTable::Phase::Busy);
     switch (request.kind) {
     case CommandKind::List: {
         const auto names = m_context.folder.List();
@@ -96,6 +110,7 @@ void Session::answer(std::string line) {
     extendDeadline();
     asio::async_write(m_socket, asio::buffer(m_reply),
                       [self = shared_from_this()](std::error_code error, std::size_t) {
+                          self->settleScanLine();
                           if (error) {
                               self->closeNow();
                           } else {
@@ -123,6 +138,8 @@ void Session::scan(std::string stationId) {
     LogRequest(m_peer,
                "SCN:" + m_stationId + " queued, " + std::to_string(admission.ahead) + " ahead");
     m_scan = std::move(admission.ticket);
+    m_owesScanLine = true;
+    ++m_context.owedScanLines;
     // A real scanner may take long; the client waits for its line, so no deadline meanwhile.
     suspendDeadline();
     watchForDeparture();
@@ -171,11 +188,13 @@ void Session::onScanEnded(const ScanOutcome& outcome) {
 void Session::sendPicture(const std::string& name) {
     m_image = m_context.folder.Open(name);
     if (!m_image) {
-        LogRequest(m_peer, "PIC:" + name + " refused: not a served image");
-        endGracefully();
+        // A close would be read as an empty picture and stored over the client's good copy.
+        resetConnection("PIC:" + name + " refused: not a served image");
         return;
     }
     LogRequest(m_peer, "PIC:" + name);
+    std::error_code ignored;
+    m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
     m_piece.resize(kPieceSize);
     sendNextPiece();
 }
@@ -197,6 +216,9 @@ void Session::sendNextPiece() {
             return;
         }
         m_image.reset();
+        // The last byte is out: from here the end of the reply is a graceful close.
+        std::error_code ignored;
+        m_socket.set_option(asio::socket_base::linger(false, 0), ignored);
         endGracefully();
         return;
     }
@@ -224,8 +246,17 @@ void Session::resetConnection(const std::string& why) {
 void Session::endGracefully() {
     std::error_code ignored;
     m_socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-    extendDeadline();
+    m_context.connections.SetPhase(this, ConnectionTable::Phase::Draining);
+    m_deadline.expires_after(
+        std::min<std::chrono::steady_clock::duration>(kDrainTimeout, m_context.idleTimeout));
     drainUntilClosed();
+}
+
+void Session::settleScanLine() {
+    if (m_owesScanLine) {
+        m_owesScanLine = false;
+        --m_context.owedScanLines;
+    }
 }
 
 // Closing while the client's bytes sit unread would send a reset instead of the end of the
@@ -243,7 +274,8 @@ void Session::drainUntilClosed() {
 }
 
 void Session::closeNow() {
-    m_context.waiting.Remove(this);
+    m_context.connections.Remove(this);
+    settleScanLine();
     if (m_scan) {
         m_context.scans.Withdraw(m_scan);
         m_scan.reset();

@@ -6,6 +6,7 @@
 #include <asio.hpp>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -15,18 +16,24 @@
 
 namespace lumadesk::demo {
 
-class WaitingConnections;
+class ConnectionTable;
 
 // What every connection shares.
 struct ServingContext {
     const ImageFolder& folder;
     ScanQueue& scans;
-    WaitingConnections& waiting;
+    ConnectionTable& connections;
     std::chrono::seconds idleTimeout;
+    // Clients owed a scan line; a stopping server lets them have it before it exits.
+    std::atomic<int>& owedScanLines;
 };
 
 // One client connection: reads one command line, answers it, and ends the connection
 // gracefully. Every step has a deadline, so a silent or stalled client is dropped.
+//
+// A file reply has no end mark but the close, so until its last byte is out the connection is
+// armed to reset (SO_LINGER 0): a crash, a kill or a stop of the server then makes the client's
+// fetch fail instead of storing a cut file. A refused picture is answered with a reset too.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     // Longest command line accepted; a longer one ends the connection unanswered.
@@ -35,8 +42,13 @@ public:
     Session(asio::ip::tcp::socket socket, const ServingContext& context);
 
     void Start();
-    // Drops a connection that still has not sent its command (the server needs the room).
+    // Drops the connection: the server needs the room (see ConnectionTable).
     void Evict();
+
+    // For a server that stops, with its network threads ended: a file reply not yet whole ends
+    // with a reset. (Leaving it to the socket's destructor would not do: asio turns the
+    // lingering off there and the close would look like the end of the file.)
+    void CloseForStop();
 
     const std::string& client() const { return m_client; }
 
@@ -50,6 +62,7 @@ private:
     void sendNextPiece();
     void resetConnection(const std::string& why);
     void endGracefully();
+    void settleScanLine();
     void drainUntilClosed();
     void closeNow();
 
@@ -71,6 +84,7 @@ private:
     std::optional<OpenedImage> m_image;
     std::uint64_t m_sent = 0;
     std::vector<char> m_piece;
+    bool m_owesScanLine = false;
 };
 
 } // namespace lumadesk::demo

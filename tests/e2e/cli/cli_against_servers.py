@@ -129,7 +129,13 @@ class Failures(unittest.TestCase):
 
     def test_port_text_goes_through_the_panels_conversion(self):
         self.assertEqual(cli("--port", "porta", "scan").stderr,
-                         b"lumadesk-cli: 'porta' is not a valid integer value\n")
+                         b"lumadesk-cli: 'porta' is not a valid integer value
+")
+        # Hexadecimal gives the integer's 32 bits, passed on: the connect fails, nothing refuses.
+        for text in ("$FFFFFFFF", "0x80000000"):
+            self.assertEqual(cli("--port", text, "scan").stderr,
+                             b"lumadesk-cli: Socket Error # 10049 Cannot assign requested address.
+")
 
     def test_over_talkative_and_resetting_servers(self):
         cases = [
@@ -205,10 +211,10 @@ class HelpAndVersion(unittest.TestCase):
 
 
 class WindowsCodePageOnTheWire(unittest.TestCase):
-    # Windows-1252 text, every control a server could slip into a name, and the five byte values
-    # Windows-1252 leaves undefined.
-    ENTRY = b"scansioni\\caff\xe8 \x80\x81\x8d\x8f\x90\x9d.gif"
-    ENTRY_TEXT = "scansioni\\caff\u00e8 \u20ac\u0081\u008d\u008f\u0090\u009d.gif"
+    # Windows-1252 text, and the five byte values Windows-1252 leaves undefined (the C1 controls
+    # of the same number) in the server's folder part, which goes back but names no file.
+    ENTRY = b"scansioni\x81\x8d\x8f\x90\x9d\\caff\xe8 \x80.gif"
+    ENTRY_TEXT = "scansioni\u0081\u008d\u008f\u0090\u009d\\caff\u00e8 \u20ac.gif"
 
     def test_list_prints_utf8_and_fetch_sends_the_listed_bytes_back(self):
         server = MisbehavingServer(self.ENTRY + b",uno.jpg\r\n")
@@ -224,10 +230,15 @@ class WindowsCodePageOnTheWire(unittest.TestCase):
             server.close()
             self.assertEqual(fetched.returncode, 0, fetched.stderr)
             self.assertEqual(server.command, b"PIC:" + self.ENTRY + b"\r\n")
-            stored = os.path.join(folder, "caff\u00e8 \u20ac\u0081\u008d\u008f\u0090\u009d.gif")
+            stored = os.path.join(folder, "caff\u00e8 \u20ac.gif")
             self.assertEqual(fetched.stdout, stored.encode() + b"\n")
             with open(stored, "rb") as stored_file:
                 self.assertEqual(stored_file.read(), b"GIF89a")
+
+            # In the file's own name they are refused like any control character.
+            refused = cli("--port", "1", "--dir", folder, "fetch", "caff\u00e8\u009d.gif")
+            self.assertEqual(refused.returncode, 1)
+            self.assertIn("non è un nome di file valido".encode(), refused.stderr)
 
     def test_the_workstation_id_and_the_scan_reply(self):
         server = MisbehavingServer(b"Scansione per \xabcitt\xe0\xbb avviata\n")

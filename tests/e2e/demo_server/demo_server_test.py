@@ -168,14 +168,15 @@ class ListingAndFetching(ServerTestCase):
         self.assertEqual(ask(self.port, b"PIC:empty.jpg\r\n"), b"")
         self.assertEqual(ask(self.port, b"PIC:m.EMF\r\n"), b"m.EMF")
 
-    def test_anything_but_a_listed_name_gets_an_empty_reply(self):
+    def test_anything_but_a_listed_name_is_refused_with_a_reset(self):
+        # A close would be the end of an empty picture, stored over the client's good copy.
         for name in [b"../outside.jpg", self.outside.encode(), b"/etc/passwd", b"link_out.jpg",
                      b"passwd.jpg", b"unknown.jpg", b"notes.txt", b".hidden.jpg", b"scan.jpg.part",
                      b"sub/inner.jpg", b"./page.jpg", b"page.jpg ", b" page.jpg", b"PAGE.JPG", b"",
                      b".", b"..", b"folder.jpg", b"page.jpg\x00.txt", b"link_in.bmp"]:
             with self.subTest(name=name):
                 reply = exchange(self.port, b"PIC:" + name + b"\r\n")
-                self.assertEqual((reply.data, reply.reset), (b"", False))
+                self.assertEqual((reply.data, reply.reset), (b"", True))
 
     def test_twenty_concurrent_clients_are_all_served(self):
         barrier = threading.Barrier(20)
@@ -206,6 +207,14 @@ class MisbehavingClients(ServerTestCase):
         for command in [b"XYZ:1\r\n", b"lst:\r\n", b"\r\n", b"PIC\r\n", b"SCAN:id\r\n"]:
             with self.subTest(command=command):
                 self.assertEqual(ask(self.port, command), b"Comando sconosciuto\r\n")
+
+    def test_the_log_shows_control_characters_escaped_c1_ones_too(self):
+        # CSI as the single byte 0x9B and as U+009B in UTF-8, an OSC, and the C0 escape.
+        exchange(self.port, b"PIC:a\x9b2Jb\xc2\x9b2Jc\x1b]0;x\x07.jpg\r\n")
+        self.server.wait_for_log(rb"PIC:a\\x9B2Jb\\x9B2Jc\\x1B\]0;x\\x07\.jpg refused")
+        with open(self.server.log_path, "rb") as log:
+            text = log.read()
+        self.assertFalse(any(byte in text for byte in (b"\x9b", b"\x1b", b"\x07")), text)
 
     def test_an_over_long_line_is_dropped_unanswered(self):
         reply = exchange(self.port, b"PIC:" + b"x" * (70 * 1024) + b"\r\n")
@@ -379,7 +388,7 @@ class OpenedOnce(ServerTestCase):
             thread.start()
         for thread in threads:
             thread.join(30)
-        self.assertEqual(results, [(b"", False)] * len(names))
+        self.assertEqual(results, [(b"", True)] * len(names))
         self.assertStillServes()
 
 
@@ -525,6 +534,63 @@ class ScanLine(ServerTestCase):
         with connect_from("127.0.0.1", self.port) as client:
             client.sendall(b"SCN:d\r\n")
             self.server.wait_for_log(rb"SCN:d queued, 0 ahead")
+
+    def test_a_stop_gives_every_waiting_client_its_line_before_the_server_exits(self):
+        waiting = []
+        for station, ahead in [(b"a", 0), (b"b", 1)]:
+            client = connect_from("127.0.0.1", self.port)
+            client.sendall(b"SCN:" + station + b"\r\n")
+            self.server.wait_for_log(rb"SCN:" + station + rb" queued, %d ahead" % ahead)
+            waiting.append(client)
+        self.assertEqual(self.server.stop(), 0)
+        replies = [read_reply(client) for client in waiting]
+        for client in waiting:
+            client.close()
+        self.assertEqual(replies, [b"Errore di scansione: scansione annullata\r\n",
+                                   b"Errore di scansione: il server si sta fermando\r\n"])
+        self.assertEqual(os.listdir(self.folder), [])
+        self.server = DemoServer(self.folder, *self.options)  # for tearDown
+
+
+class LeftoversOfAnEarlierRun(ServerTestCase):
+    def prepare(self):
+        self.put("scan_20261216_101500_3.jpg.part", b"half a scan")
+        self.put("scan_kept.jpg", b"a whole scan")
+        self.put("notes.part", b"not the server's")
+
+    def test_unfinished_scans_are_removed_at_start_and_nothing_else(self):
+        self.assertEqual(sorted(os.listdir(self.folder)), ["notes.part", "scan_kept.jpg"])
+
+
+class RequestFloods(ServerTestCase):
+    """Clients that send a command and then neither read nor close, from one address or many."""
+    options = ("--idle-timeout", "60")
+
+    def prepare(self):
+        self.page = os.urandom(100_000)
+        self.put("page.jpg", self.page)
+
+    def test_requests_that_are_never_read_do_not_keep_other_clients_out(self):
+        for sources in (["127.0.0.2"] * 300, ["127.0.0.%d" % (10 + i % 30) for i in range(300)]):
+            with self.subTest(addresses=len(set(sources))):
+                flood = []
+                try:
+                    for source in sources:
+                        connection = connect_from(source, self.port)
+                        connection.sendall(b"LST:\r\n")
+                        flood.append(connection)
+                    served = 0
+                    for _ in range(20):
+                        with connect_from("127.0.0.1", self.port, timeout=20) as client:
+                            client.sendall(b"PIC:page.jpg\r\n")
+                            try:
+                                served += read_reply(client) == self.page
+                            except OSError:
+                                pass
+                    self.assertEqual(served, 20)
+                finally:
+                    for connection in flood:
+                        connection.close()
 
 
 class SaneTestDevice:
@@ -720,7 +786,7 @@ class SaneScans(unittest.TestCase):
         time.sleep(0.2)
         self.assertEqual(server.stop(), 0)
         with client:
-            self.assertEqual(read_reply(client), b"")
+            self.assertEqual(read_reply(client), b"Errore di scansione: scansione annullata\r\n")
         self.assertEqual(os.listdir(self.folder), [])
 
     def test_lumadesk_cli_scans_lists_and_fetches_against_it(self):

@@ -120,6 +120,11 @@ TEST(PortText, Accepted) {
         {"2147483647", 2147483647},
         {"-2147483648", -2147483647 - 1},
         {"0", 0},
+        // Hexadecimal gives the integer's 32 bits; the connect then fails on such a port.
+        {"$FFFFFFFF", -1},
+        {"0x80000000", -2147483647 - 1},
+        {"$7FFFFFFF", 2147483647},
+        {"-$FFFFFFFF", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ConvertPortText(c.text), c.value) << c.text;
@@ -158,7 +163,8 @@ TEST(LocalImagePath, EntriesWithoutAUsableNameAreRefused) {
           // and the update check read from there.
           "lumadesk"s, "bin/lumadesk"s, "LumaDesk-CLI"s, "lumahost-demo"s,
           "register-desktop-entry.sh"s, "README.md"s, "license.md"s, "samples"s, "share"s,
-          "qt.conf"s, "QT.CONF"s, "zadeduzezuvar.exe"s, "ZADEDUZEZUVAR.EXE"s}) {
+          "qt.conf"s, "QT.CONF"s, "qt6.conf"s, "Qt6.Conf"s, "zadeduzezuvar.exe"s,
+          "ZADEDUZEZUVAR.EXE"s}) {
         try {
             LocalImagePath("/opt/lumadesk", entry);
             ADD_FAILURE() << "accepted: '" << entry << "'";
@@ -193,11 +199,23 @@ TEST(LocalImagePath, RefusalShowsTheEntryWithItsControlCharactersVisible) {
 }
 
 TEST(LocalImagePath, StoredUnderTheNameAsTextOnThisSystem) {
-    // Windows-1252 on the wire, UTF-8 in file names; the undefined bytes as their C1 controls.
+    // Windows-1252 on the wire, UTF-8 in file names; characters whose UTF-8 begins like a C1
+    // control's (no-break space, degree sign) are ordinary characters.
     EXPECT_EQ(LocalImagePath("/opt/lumadesk", "c:\\caff\xe8\x80.jpg"),
               std::filesystem::path("/opt/lumadesk/caff\u00e8\u20ac.jpg"));
-    EXPECT_EQ(LocalImagePath("/opt/lumadesk", "\x81.jpg"),
-              std::filesystem::path("/opt/lumadesk/\u0081.jpg"));
+    EXPECT_EQ(LocalImagePath("/opt/lumadesk", "\xa0\xb0\xbf.jpg"),
+              std::filesystem::path("/opt/lumadesk/\u00a0\u00b0\u00bf.jpg"));
+}
+
+TEST(LocalImagePath, TheBytesThatDecodeToC1ControlsAreRefused) {
+    // The five bytes Windows-1252 leaves undefined stand for U+0081, U+008D, U+008F, U+0090 and
+    // U+009D: refused like the C0 controls.
+    for (const char* entry : {"\x81.jpg", "a\x8d.jpg",
+                              "\x8f"
+                              "b.gif",
+                              "x\x90.bmp", "\x9d.jpg"}) {
+        EXPECT_FALSE(IsUsableLocalName(entry)) << entry;
+    }
 }
 
 } // namespace

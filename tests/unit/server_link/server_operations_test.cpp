@@ -4,6 +4,7 @@
 #include "tests/support/temp_folder.h"
 
 #include "base/failure.h"
+#include "server_link/part_file.h"
 #include "server_link/server_operations.h"
 
 #include <gtest/gtest.h>
@@ -149,8 +150,8 @@ TEST_F(FetchSelectedImageTest, NothingSelectedTouchesNoConnection) {
 
 TEST_F(FetchSelectedImageTest, EntriesWithoutAUsableNameAreRefusedBeforeConnecting) {
     using namespace std::string_literals;
-    for (const std::string& entry :
-         {""s, ".."s, "images/"s, "lumadesk"s, "lumadesk\0.jpg"s, "QT.conf"s, "lumadesk-cli"s}) {
+    for (const std::string& entry : {""s, ".."s, "images/"s, "lumadesk"s, "lumadesk\0.jpg"s,
+                                     "QT.conf"s, "lumadesk-cli"s, "scan\x9d.jpg"s}) {
         const auto text = failureText([&] {
             FetchSelectedImage(m_client, settingsFor(ClosedPort()), entry, m_folder.path());
         });
@@ -194,10 +195,77 @@ TEST_F(FetchSelectedImageTest, AFileThatCannotBeCreatedFailsAfterTheCommandWasSe
     const auto text = failureText([&] {
         FetchSelectedImage(m_client, settingsFor(server.port()), "scan.jpg", missingFolder);
     });
-    EXPECT_EQ(text, "Cannot create file \"" + (missingFolder / "scan.jpg.part").string() +
+    // The image's own path, as the operator knows it, with the system's text.
+    EXPECT_EQ(text, "Cannot create file \"" + (missingFolder / "scan.jpg").string() +
                         "\". No such file or directory");
     EXPECT_EQ(server.command(0), "PIC:scan.jpg\r\n");
     EXPECT_TRUE(m_client.IsConnected());
+}
+
+TEST_F(FetchSelectedImageTest, ASecondWriterOfTheSameNameFailsAndTheFirstCompletesUntouched) {
+    const auto target = m_folder.path() / "scan.jpg";
+    WriteFile(target, "the good picture");
+    PartFile first(target);
+    first.write("first ", 6);
+
+    ScriptedServer server({{.reply = "second writer's bytes"}});
+    EXPECT_EQ(failureText([&] {
+                  FetchSelectedImage(m_client, settingsFor(server.port()), "scan.jpg",
+                                     m_folder.path());
+              }),
+              "Cannot create file \"" + target.string() + "\". Resource temporarily unavailable");
+
+    first.write("complete", 8);
+    first.commit();
+    EXPECT_EQ(ReadFile(target), "first complete");
+    EXPECT_FALSE(std::filesystem::exists(first.partPath()));
+}
+
+TEST_F(FetchSelectedImageTest, ANameTooLongForTheSuffixIsReceivedUnderAShorterPartName) {
+    // 255 bytes is the longest file name; "<name>.part" would not fit.
+    const std::string name = std::string(251, 'n') + ".jpg";
+    ScriptedServer server({{.reply = "long", .ending = Ending::Reset}, {.reply = "long name"}});
+    const auto settings = settingsFor(server.port());
+    EXPECT_EQ(failureText([&] { FetchSelectedImage(m_client, settings, name, m_folder.path()); }),
+              "Socket Error # 10054\r\nConnection reset by peer.");
+    const auto part = PartFile::partPathFor(m_folder.path() / name);
+    EXPECT_EQ(part.parent_path(), m_folder.path());
+    EXPECT_TRUE(std::filesystem::exists(part));
+
+    const auto result = FetchSelectedImage(m_client, settings, name, m_folder.path());
+    EXPECT_EQ(ReadFile(result.storedPath), "long name");
+    EXPECT_FALSE(std::filesystem::exists(part));
+}
+
+TEST(PartFile, AWriteThatWouldEatTheFreeSpaceReserveFailsAndRemovesThePart) {
+    TempFolder folder;
+    const auto target = folder.path() / "scan.jpg";
+    WriteFile(target, "the good picture");
+    // A reserve larger than any disk: the first write out hits it, as a full disk would.
+    PartFile file(target, std::uint64_t{1} << 62);
+    const std::string piece(1024, 'x');
+    const auto text = failureText([&] {
+        for (int i = 0; i < 1024; ++i) {
+            file.write(piece.data(), piece.size());
+        }
+    });
+    EXPECT_EQ(text,
+              "Cannot write file \"" + file.partPath().string() + "\". No space left on device");
+    EXPECT_FALSE(std::filesystem::exists(file.partPath()));
+    EXPECT_EQ(ReadFile(target), "the good picture");
+}
+
+TEST(PartFile, ALeftoverNobodyHoldsIsReplacedAndHardLinksAreNeverWrittenThrough) {
+    TempFolder folder;
+    const auto target = folder.path() / "scan.jpg";
+    const auto victim = folder.path() / "victim.txt";
+    WriteFile(victim, "keep me");
+    std::filesystem::create_hard_link(victim, PartFile::partPathFor(target));
+    PartFile file(target);
+    file.write("new", 3);
+    file.commit();
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    EXPECT_EQ(ReadFile(target), "new");
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST(WireText, TheScanCommandCarriesTheIdInWindows1252) {
 }
 
 TEST(WireText, AListedEntryGoesBackByteForByteAndIsStoredUnderItsText) {
-    const std::string entry = "scansioni\\caff\xe8 \x81\x9d.gif";
+    const std::string entry = "scansioni\\caff\xe8 \x80\x9f.gif";
     ScriptedServer server({{.reply = entry + ",x.jpg\r\n"}, {.reply = "GIF89a"}});
     const ServerSettings settings{.portText = std::to_string(server.port())};
     TempFolder folder;
@@ -80,7 +80,7 @@ TEST(WireText, AListedEntryGoesBackByteForByteAndIsStoredUnderItsText) {
     ASSERT_EQ(list, (ImageList{entry, "x.jpg"}));
     const auto result = FetchSelectedImage(client, settings, list.front(), folder.path());
     EXPECT_EQ(server.command(1), "PIC:" + entry + "\r\n");
-    EXPECT_EQ(result.storedPath, folder.path() / "caffè \u0081\u009d.gif");
+    EXPECT_EQ(result.storedPath, folder.path() / "caffè \u20ac\u0178.gif");
     EXPECT_EQ(ReadFile(result.storedPath), "GIF89a");
 }
 
