@@ -1,8 +1,11 @@
 #include "app/fClient.h"
 
+#include "app/application_title.h"
 #include "app/artwork.h"
 #include "app/error_box.h"
+#include "app/image_list_input.h"
 #include "app/panel_application.h"
+#include "app/preview_zoom_access.h"
 #include "app/qt_message_boxes.h"
 #include "app/tray_click.h"
 #include "app/window_geometry.h"
@@ -103,6 +106,9 @@ TfrmClient::TfrmClient(QWidget* parent, Seams seams)
     setObjectName(QStringLiteral("frmClient"));
     setWindowTitle(QStringLiteral("ORVEX Lumadesk"));
     setWindowIcon(ScannerIcon());
+    // The caption is in the title bar; the icon name (_NET_WM_ICON_NAME on X11) is what
+    // libwnck's taskbars (MATE, GNOME Flashback) write on the window's button.
+    setWindowIconText(QString::fromUtf8(kApplicationTitle.data(), kApplicationTitle.size()));
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     setFont(font);
@@ -226,6 +232,8 @@ void TfrmClient::bindEvents() {
     }
     // A double click anywhere on the list, on an entry or not.
     m_lstAvailableImages->viewport()->installEventFilter(this);
+    connect(new ImageListInput(*m_lstAvailableImages), &ImageListInput::entryChosen, this,
+            &TfrmClient::lstAvailableImagesDblClick);
 
     connect(m_edtServerHost, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_model.settings().host = text.toStdString(); });
@@ -241,6 +249,7 @@ void TfrmClient::bindEvents() {
     });
 
     connect(m_imgMain, &ImageView::doubleClicked, this, &TfrmClient::imgMainDblClick);
+    OfferZoomWithoutMouse(*this, *m_imgMain);
     // A picture that fails while it is drawn reports once, after the painting has ended.
     connect(m_imgMain, &ImageView::drawFailed, this,
             [](const QString& message) { ShowErrorBox(message.toStdString()); });
@@ -311,6 +320,9 @@ void TfrmClient::appendLogLine(const std::string& line) {
     }
     cursor.insertText(QString::fromStdString(line));
     cursor.insertBlock();
+    // The log has no scroll bars: like a memo, it brings its caret, after the new line, into view.
+    m_memo1->moveCursor(QTextCursor::End);
+    m_memo1->ensureCursorVisible();
 }
 
 std::function<void()> TfrmClient::loadPreview(const std::filesystem::path& storedFile) const {

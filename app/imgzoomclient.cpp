@@ -13,6 +13,7 @@ namespace {
 
 const QString kDesignedTitle = QStringLiteral("Lumadesk - Anteprima immagine");
 const QString kTitlePrefix = QStringLiteral("Lumadesk - Anteprima ");
+const QString kAnonymousPicture = QStringLiteral("Anteprima immagine");
 const QString kCaption = QStringLiteral("Documenti  digitali     ");
 constexpr int kPanelWidth = 35;
 constexpr QSize kClientSize(575, 544);
@@ -39,16 +40,19 @@ TForm_zoom::TForm_zoom(QWidget* parent)
     m_panel1->setObjectName("Panel1");
     m_panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     m_panel1->setLineWidth(1);
+    m_panel1->setAccessibleName(kCaption.simplified());
 
     m_lmdLabel1->setObjectName("LMDLabel1");
     m_lmdLabel1->setFont(PixelFont("Verdana", 27));
     m_lmdLabel1->setGeometry(-3, 8, 34, 306);
+    m_lmdLabel1->setAccessibleName(kCaption.simplified());
 
     m_image2->setObjectName("Image2");
     m_image2->setCentered(true);
     m_image2->setTransparent(true);
     m_image2->setGeometry(-5, 320, 40, 145);
     m_image2->setPicture(LoadProductLogo(kUprightLogoResource));
+    m_image2->setAccessibleName(QStringLiteral("Logo ORVEX Lumadesk"));
 
     m_scrollBox1->setObjectName("ScrollBox1");
     m_scrollBox1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -57,6 +61,7 @@ TForm_zoom::TForm_zoom(QWidget* parent)
     m_scrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scrollBox1->viewport()->installEventFilter(this);
+    m_scrollBox1->setAccessibleName(QStringLiteral("Immagine ingrandita"));
 
     m_image1->setObjectName("Image1");
     m_image1->setCentered(false);
@@ -104,6 +109,8 @@ void TForm_zoom::ShowZoom(const Picture& picture, const std::optional<QString>& 
     m_image1->resize(m_image1->width(), picture.isEmpty() ? 0 : picture.height());
     layoutImage();
     setWindowTitle(selectedEntry ? kTitlePrefix + *selectedEntry : kDesignedTitle);
+    // A screen reader names the picture after the entry it shows.
+    m_image1->setAccessibleName(selectedEntry ? *selectedEntry : kAnonymousPicture);
     show();
     raise();
     activateWindow();

@@ -1,5 +1,7 @@
 #include "app/worker_operation_runner.h"
 
+#include "app/user_input_drop.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <exception>
@@ -20,7 +22,11 @@ void WorkerOperationRunner::run(const std::function<void()>& work) {
         // Queued, so it lands even when the loop has not started yet.
         QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        // Qt's own exclusion of input only defers it until the wait ends: drop it instead.
+        const UserInputDrop dropInput;
+        waiting.exec();
+    }
     // The loop also ends when the program is asked to end; the operation still ends first.
     worker.join();
     QApplication::restoreOverrideCursor();

@@ -2,6 +2,7 @@
 
 #include "update/popup/notice_slide.h"
 #include "update/popup/notice_window.h"
+#include "update/popup/notice_window_system.h"
 #include "update/popup/qt_notice_timer.h"
 
 #include <QDesktopServices>
@@ -47,6 +48,7 @@ bool NoticePopup::ShowNotice() {
     timing.timeOut = m_settings.timeOut;
     notice->slide = std::make_unique<NoticeSlide>(timing, m_timerFactory());
     notice->window = std::make_unique<NoticeWindow>(m_settings);
+    KeepOutOfTaskbar(*notice->window);
 
     Notice& n = *notice;
     n.window->OnClicked = [this, &n](bool onMessage) { Clicked(n, onMessage); };
@@ -59,6 +61,8 @@ bool NoticePopup::ShowNotice() {
         n.window->setGeometry(n.placement.SlideRect(n.slot, extent));
         n.window->SetContentOffset(n.placement.ContentOffset(extent));
         n.window->show();
+        // The last step of the slide is followed by nothing but the time-out.
+        SendWindowRequestsNow();
     };
     n.slide->OnClosed = [this, &n] { Ended(n); };
     m_notices.push_back(std::move(notice));

@@ -45,6 +45,36 @@ NAMED = {
 }
 NO_SELECTION = "Impossibile procedere se non selezioni una immagine da prelevare !"
 EXIT_QUESTION = "Vuoi veramente chiudere Lumadesk?"
+PREVIEW = "Doppio click per lo zoom del doclumento"
+
+
+_PRESS = r"""
+import pyatspi, sys
+def find(node, depth):
+    if node is None or depth > 12:
+        return None
+    if node.name == sys.argv[2]:
+        return node
+    for child in node:
+        found = find(child, depth + 1)
+        if found is not None:
+            return found
+    return None
+apps = [a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.name == sys.argv[1]]
+action = find(apps[0], 0).queryAction()
+names = [action.getName(i).lower() for i in range(action.nActions)]
+index = names.index("press")
+print(action.getKeyBinding(index))
+action.doAction(index)
+"""
+
+
+def press_action(name):
+    """Does the press action of the panel's node with this name; returns its key binding."""
+    result = subprocess.run([SYSTEM_PYTHON, "-c", _PRESS, "lumadesk", name], capture_output=True,
+                            text=True, timeout=60)
+    check(result.returncode == 0, f"press action on {name!r}: {result.stderr}")
+    return result.stdout.strip()
 
 
 def check(condition, message):
@@ -201,6 +231,28 @@ def main():
                 open(os.path.join(program_folder, chosen), "rb") as b:
             check(a.read() == b.read(), "the fetched file is the server's")
         check(panel.alert() is None, "no box after a good fetch")
+
+        # The preview opens the zoom window through its press action, which names the zoom
+        # key, and by that key; Enter on the selected entry fetches it again.
+        zoom_title = f"Lumadesk - Anteprima {chosen}"
+        key = press_action(PREVIEW)
+        check(key == "Ctrl++", f"the action's key {key!r}")
+        desktop.window_named(zoom_title)
+
+        def close_zoom():
+            subprocess.run(["wmctrl", "-c", zoom_title], check=True)
+            poll("the zoom window to close", lambda: not desktop.windows_named(zoom_title))
+            subprocess.run(["xdotool", "windowactivate", "--sync", str(panel.window)], check=True)
+
+        close_zoom()
+        desktop.key("ctrl+plus")
+        desktop.window_named(zoom_title)
+        close_zoom()
+        os.remove(os.path.join(program_folder, chosen))
+        panel.tab_to(LIST)
+        panel.key("Return")
+        poll("the image fetched by Enter",
+             lambda: os.path.exists(os.path.join(program_folder, chosen)))
 
         # Exit: an alert with its question and buttons; Escape keeps the panel, Enter ends it.
         panel.tab_to(EXIT)

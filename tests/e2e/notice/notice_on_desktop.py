@@ -92,6 +92,13 @@ def geometry(window):
         first = second
 
 
+def pixel_at(image, x, y):
+    """The red, green and blue of one pixel of a screenshot, 0 to 255."""
+    text = run(["convert", image, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"])
+    m = re.search(r"\((\d+),(\d+),(\d+)", text.splitlines()[-1])
+    return tuple(int(v) for v in m.groups())
+
+
 def serving(port):
     try:
         with socket.create_connection(("127.0.0.1", port), timeout=1):
@@ -185,14 +192,21 @@ def newer_version_notice(program, root):
     assert any(s.startswith("title ORVEX Lumadesk - ") for s in seen), seen
 
     window = poll("the notice window", notice_windows, timeout=10, interval=0.01)[0]
+    # Fourteen steps of 25 ms: well within two seconds it is out in full, not only once the
+    # window system happens to hear of its last step.
     final = poll("the notice at full size",
-                 lambda: (g := geometry(window)) and g["h"] == NOTICE[1] and g, timeout=10)
+                 lambda: (g := geometry(window)) and g["h"] == NOTICE[1] and g, timeout=2)
     assert (final["x"], final["y"], final["w"]) == \
         (NOTICE_X, NOTICE_BOTTOM - NOTICE[1], NOTICE[0]), final
     subprocess.run(["import", "-window", "root", SHOT], check=True)
-    # Always on top, and it never takes the keyboard focus.
+    # The gradient reaches the notice's bottom row: orange there, white at the top.
+    for y, expected in ((NOTICE_BOTTOM - 1, (255, 128, 0)), (NOTICE_BOTTOM - NOTICE[1], (255,) * 3)):
+        pixel = pixel_at(SHOT, NOTICE_X + 2, y)
+        assert all(abs(a - b) <= 12 for a, b in zip(pixel, expected)), (y, pixel)
+    # Always on top, out of the taskbar, and it never takes the keyboard focus.
     props = run(["xprop", "-id", window, "WM_HINTS", "_NET_WM_STATE"])
     assert "_NET_WM_STATE_ABOVE" in props, props
+    assert "_NET_WM_STATE_SKIP_TASKBAR" in props, props
     assert "accepts input or input focus: False" in props, props
     active = re.search(r"window id # (0x[0-9a-f]+)", run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]))
     assert not active or int(active.group(1), 16) != int(window), active.group(0)
@@ -246,7 +260,7 @@ def inside(program):
 
 def outside(program):
     for tool in ("unshare", "ip", "xvfb-run", "dbus-run-session", "openbox", "trayer",
-                 "xdotool", "xwininfo", "xprop", "wmctrl", "import"):
+                 "xdotool", "xwininfo", "xprop", "wmctrl", "import", "convert"):
         if not shutil.which(tool):
             print("skipped: %s is missing" % tool)
             return SKIP

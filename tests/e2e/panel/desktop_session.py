@@ -39,11 +39,11 @@ def install_panel(bin_dir, work):
     return shutil.copy(os.path.join(bin_dir, "lumadesk"), program_folder)
 
 
-def start_demo_server(bin_dir, served):
+def start_demo_server(bin_dir, served, *options):
     """lumahost-demo serving the folder on a free port, once it listens: (process, port)."""
     port = free_port()
     server = subprocess.Popen([os.path.join(bin_dir, "lumahost-demo"), "--port", str(port),
-                               "--dir", served], stdout=subprocess.PIPE, text=True)
+                               "--dir", served, *options], stdout=subprocess.PIPE, text=True)
     poll("lumahost-demo", lambda: "listening" in server.stdout.readline())
     return server, port
 

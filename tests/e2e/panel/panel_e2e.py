@@ -130,6 +130,11 @@ def main():
         check(f"Name={TITLE}\n" in entry, "the desktop entry's name")
         startup_class = entry.split("StartupWMClass=", 1)[1].split("\n", 1)[0]
         check(f'"lumadesk", "{startup_class}"' in wm_class, f"WM_CLASS {wm_class} vs {startup_class}")
+        # Taskbars that write a window's icon name on its button read the title there.
+        icon_name = desktop.property_text(panel.window, "_NET_WM_ICON_NAME")
+        check(f'= "{TITLE}"' in icon_name, icon_name)
+        check(f'= "{CAPTION}"' in desktop.property_text(panel.window, "_NET_WM_NAME"),
+              "the title bar keeps the caption")
 
         # First display: closed options area, centred on the desktop.
         x, y, width, height = panel.stable_frame()
@@ -155,6 +160,35 @@ def main():
                        lambda: [n for n in os.listdir(program_folder) if n in listed])
         check(not desktop.windows_named(TITLE), "no failure box after the fetch")
         print("fetched", fetched)
+
+        # Clicks made while a scan runs are dropped, not replayed once it ends: three more on
+        # the scan button and one on the options button give one scan, the area as it was.
+        slow_dir = os.path.join(work, "slow")
+        os.makedirs(slow_dir)
+        started = os.path.join(work, "scans_started")
+        page = os.path.join(served, sorted(n for n in os.listdir(served) if n.endswith(".jpg"))[0])
+        slow, slow_port = start_demo_server(
+            bin_dir, slow_dir, "--scan-extension", "jpg", "--scan-command",
+            f"echo scan >> '{started}'; sleep 3; cat '{page}'")
+        try:
+            set_port(panel, slow_port)
+            height = panel.frame()[3]
+            panel.click_control(*BITBTN1)
+            poll("the scan to start", lambda: os.path.exists(started))
+            for _ in range(3):
+                panel.click_control(*BITBTN1)
+                time.sleep(0.2)
+            panel.click_control(*BITBTN6)
+            poll("the scanned page", lambda: [n for n in os.listdir(slow_dir)
+                                              if n.endswith(".jpg")], timeout=30)
+            time.sleep(2)  # a click kept for later would start its scan at once
+            scans = open(started).read().count("scan")
+            check(scans == 1, f"{scans} scans for clicks made during one")
+            check(panel.frame()[3] == height, "the options click made during the scan was kept")
+        finally:
+            slow.terminate()
+            slow.wait()
+        set_port(panel, port)
 
         # A refused connection: the plain box titled with the application title.
         set_port(panel, free_port())

@@ -6,7 +6,9 @@
 #include "tests/unit/panel/panel_fakes.h"
 
 #include "app/fClient.h"
+#include "app/imgzoomclient.h"
 #include "app/message_box_factory.h"
+#include "app/picture/image_view.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -170,6 +172,51 @@ TEST_F(KeyboardTest, RefreshSelectByArrowsAndFetchWithoutTheMouse) {
     press(Qt::Key_Up);
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_EQ(m_window.model().selectedEntry(), "a.gif");
+}
+
+TEST_F(KeyboardTest, EnterOnTheSelectedEntryFetchesItAsTheDoubleClickDoes) {
+    ScriptedServer server({{.reply = "a.gif,b.gif\r\n"}, {.reply = "not a gif"}});
+    usePort(server.port());
+    control<QPushButton>("BitBtn2")->click();
+    tabTo("lstAvailableImages");
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    ASSERT_EQ(m_window.model().selectedEntry(), "b.gif");
+    press(Qt::Key_Return);
+    EXPECT_EQ(server.command(1), "PIC:b.gif\r\n");
+    EXPECT_EQ(testing::ReadFile(m_folder.path() / "b.gif"), "not a gif");
+    EXPECT_EQ(focused()->objectName(), "lstAvailableImages");
+}
+
+// The preview opens the zoom window without a mouse: by the zoom key anywhere in the window,
+// and by the action a screen reader offers on the preview, which names that key.
+TEST_F(KeyboardTest, ThePreviewOpensTheZoomByItsKeyAndByItsAccessibleAction) {
+    TForm_zoom zoom;
+    Form_zoom = &zoom;
+    const QKeySequence zoomKey(QKeySequence::ZoomIn);
+    ASSERT_FALSE(zoomKey.isEmpty());
+    for (const char* name : {"lstAvailableImages", "BitBtn3", "edtServerHost", "Memo1"}) {
+        zoom.hide();
+        control(name)->setFocus();
+        QTest::keySequence(focused(), zoomKey);
+        EXPECT_TRUE(zoom.isVisible()) << name;
+    }
+    EXPECT_EQ(zoom.Image1()->picture().graphic(),
+              control<ImageView>("imgMain")->picture().graphic());
+
+    zoom.hide();
+    QAccessibleInterface* preview = QAccessible::queryAccessibleInterface(control("imgMain"));
+    ASSERT_NE(preview, nullptr);
+    QAccessibleActionInterface* actions = preview->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    const QString press = QAccessibleActionInterface::pressAction();
+    ASSERT_TRUE(actions->actionNames().contains(press));
+    EXPECT_EQ(actions->keyBindingsForAction(press),
+              QStringList{zoomKey.toString(QKeySequence::NativeText)});
+    actions->doAction(press);
+    EXPECT_TRUE(zoom.isVisible());
+    EXPECT_EQ(zoom.windowTitle(), "Lumadesk - Anteprima immagine");
+    Form_zoom = nullptr;
 }
 
 // Each standard box answered from the keyboard, the keys going through the box's window as the

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -211,6 +212,32 @@ TEST_F(MainWindowTest, ScanRepliesAreAddedToTheLogAsLines) {
     EXPECT_EQ(control<QPlainTextEdit>("Memo1")->toPlainText(), "Scansione avviata\n\nnota\nok\n");
 }
 
+// The log has no scroll bars, so it follows its newest line: each scan reply is in view the
+// moment it is added, however many came before.
+TEST_F(MainWindowTest, TheNewestScanReplyIsAlwaysInView) {
+    constexpr int kReplies = 12;
+    std::vector<ScriptedServer::Script> scripts;
+    for (int i = 1; i <= kReplies; ++i) {
+        scripts.push_back({.reply = "Scansione " + std::to_string(i) + " avviata\r\n"});
+    }
+    ScriptedServer server(scripts);
+    usePort(server.port());
+    m_window.FormCreate();
+    click("BitBtn6");
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    auto* log = control<QPlainTextEdit>("Memo1");
+    for (int i = 1; i <= kReplies; ++i) {
+        click("BitBtn1");
+        const QTextBlock reply = log->document()->findBlockByNumber(i - 1);
+        ASSERT_EQ(reply.text().toStdString(), "Scansione " + std::to_string(i) + " avviata");
+        const QRect line = log->cursorRect(QTextCursor(reply));
+        EXPECT_TRUE(log->viewport()->rect().contains(line))
+            << "reply " << i << " at " << line.y() << " in a view " << log->viewport()->height()
+            << " high";
+    }
+}
+
 TEST_F(MainWindowTest, RefreshFillsTheListAndDoubleClickFetchesTheSelection) {
     ScriptedServer server({{.reply = "a.gif,b.gif\r\n"}, {.reply = "not a gif"}});
     usePort(server.port());
@@ -241,6 +268,33 @@ TEST_F(MainWindowTest, RefreshFillsTheListAndDoubleClickFetchesTheSelection) {
     // The preview refused the file: its message in the plain box, the list as it was.
     EXPECT_EQ(m_boxes.plain.size(), 1u);
     EXPECT_EQ(list->currentRow(), 1);
+}
+
+// Clicks on the blank space under the entries keep the selection, as in a Windows list box,
+// so a double click there fetches the selected entry.
+TEST_F(MainWindowTest, ClicksBelowTheEntriesKeepTheSelectionAndADoubleClickFetchesIt) {
+    ScriptedServer server({{.reply = "a.gif,b.gif\r\n"}, {.reply = "not a gif"}});
+    usePort(server.port());
+    click("BitBtn2");
+    auto* list = control<QListWidget>("lstAvailableImages");
+    ASSERT_EQ(list->count(), 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
+    const QPoint blank(100, 190);
+    for (const auto button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(list->viewport(), button, {}, blank);
+    }
+    for (const auto button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseDClick(list->viewport(), button, {}, blank);
+    }
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(m_window.model().selectedEntry(), "b.gif");
+    EXPECT_EQ(server.acceptedConnections(), 1) << "only the left double click fetches";
+
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, blank);
+    EXPECT_EQ(server.command(1), "PIC:b.gif\r\n");
+    EXPECT_TRUE(m_boxes.information.empty());
+    EXPECT_EQ(m_window.model().selectedEntry(), "b.gif");
 }
 
 TEST_F(MainWindowTest, RefreshEmptiesTheListAsTheRequestGoesOut) {

@@ -3,6 +3,7 @@
 #include "app/product_logos.h"
 #include "picture/jpeg_picture.h"
 
+#include <QAccessible>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +74,31 @@ TEST_F(ZoomWindowTest, StartsAsDesigned) {
     EXPECT_FALSE(image->isCentered());
     EXPECT_FALSE(image->isTransparent());
     EXPECT_EQ(image->picture().graphic(), nullptr);
+}
+
+// A screen reader names every part of the window: the caption panel, its turned text and logo,
+// the scrolling area and the picture, which is named after the entry it shows.
+TEST_F(ZoomWindowTest, ScreenReadersHearWhatEachPartIs) {
+    m_zoom.ShowZoom(Page(40, 30), QStringLiteral("scan_0007.jpg"));
+    const std::pair<const char*, QString> names[] = {
+        {"Panel1", "Documenti digitali"},  {"LMDLabel1", "Documenti digitali"},
+        {"Image2", "Logo ORVEX Lumadesk"}, {"ScrollBox1", "Immagine ingrandita"},
+        {"Image1", "scan_0007.jpg"},
+    };
+    for (const auto& [name, expected] : names) {
+        auto* part = m_zoom.findChild<QWidget*>(name);
+        ASSERT_NE(part, nullptr) << name;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(part);
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), expected.toStdString())
+            << name;
+    }
+    // Without a selected entry the picture keeps a name that says what it is.
+    m_zoom.ShowZoom(Page(40, 30), std::nullopt);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(m_zoom.Image1())
+                  ->text(QAccessible::Name)
+                  .toStdString(),
+              "Anteprima immagine");
 }
 
 TEST_F(ZoomWindowTest, AFullPageScrollsVerticallyAndIsCutAtTheRight) {
