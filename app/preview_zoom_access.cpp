@@ -1,6 +1,6 @@
 #include "app/preview_zoom_access.h"
 
-#include "app/picture/image_view.h"
+#include "app/image_view.h"
 
 #include <QAccessibleWidget>
 #include <QKeySequence>

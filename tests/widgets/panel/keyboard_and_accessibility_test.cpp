@@ -6,9 +6,9 @@
 #include "tests/unit/panel/panel_fakes.h"
 
 #include "app/fClient.h"
+#include "app/image_view.h"
 #include "app/imgzoomclient.h"
 #include "app/message_box_factory.h"
-#include "app/picture/image_view.h"
 
 #include <QAccessible>
 #include <QApplication>
