@@ -3,6 +3,7 @@
 #include "picture/byte_reader.h"
 #include "picture/metafile/dib.h"
 #include "picture/metafile/font_charset.h"
+#include "picture/metafile/gdi_constants.h"
 #include "picture/metafile/gdi_player.h"
 #include "picture/metafile/metafile_canvas.h"
 #include "picture/raster_graphic.h"
@@ -13,15 +14,9 @@ namespace lumadesk {
 namespace {
 
 constexpr quint32 kSignature = 0x464D4520; // " EMF"
-constexpr double kScreenDpi = 96;
 constexpr double kHundredthsOfMmPerInch = 2540;
-constexpr quint32 kStockObject = 0x80000000;
 // More records than any drawing needs; a file past it shows what came before.
 constexpr qint64 kMaxRecords = 4'000'000;
-constexpr quint32 kEtoGlyphIndex = 0x10;
-constexpr quint32 kEtoPdy = 0x2000;
-constexpr quint32 kEtoNoRect = 0x100;
-constexpr quint32 kEtoSmallChars = 0x200;
 
 enum Type : quint32 {
     Header = 1,
@@ -254,7 +249,7 @@ GdiText EmrText(const GdiPlayer& player, const Record& record, qsizetype at, boo
     const qsizetype available =
         textAt <= record.size() ? (record.size() - textAt) / unit : qsizetype{0};
     const qsizetype count = std::clamp<qsizetype>(length, 0, available);
-    if (wide && (text.options & kEtoGlyphIndex)) {
+    if (wide && (text.options & Eto::GlyphIndex)) {
         for (qsizetype i = 0; i < count; ++i) {
             text.glyphs.push_back(bytes.u16(textAt + i * 2).value_or(0));
         }
@@ -266,13 +261,13 @@ GdiText EmrText(const GdiPlayer& player, const Record& record, qsizetype at, boo
         text.text = DecodeFontText(bytes.bytes(textAt, count), player.font().charset);
     }
     // One advance per character; with ETO_PDY a pair (across, down) per character.
-    const qsizetype step = (text.options & kEtoPdy) ? 8 : 4;
+    const qsizetype step = (text.options & Eto::Pdy) ? 8 : 4;
     if (dxAt > 0 && bytes.has(dxAt, count * step)) {
         for (qsizetype i = 0; i < count; ++i) {
             text.advances.push_back(record.i32(dxAt + i * step));
         }
     }
-    if (text.options & 0x6) {
+    if (text.options & (Eto::Opaque | Eto::Clipped)) {
         text.rect = record.rect(at + 20);
     }
     return text;
@@ -296,19 +291,19 @@ void SmallText(GdiPlayer& player, const Record& record) {
     text.reference = record.point(8);
     const qsizetype length = std::max<qint32>(record.i32(16), 0);
     const quint32 options = record.u32(20);
-    text.options = static_cast<int>(options & ~kEtoGlyphIndex);
+    text.options = static_cast<int>(options & ~Eto::GlyphIndex);
     qsizetype at = 36;
-    if (!(options & kEtoNoRect)) {
+    if (!(options & Eto::NoRect)) {
         text.rect = record.rect(36);
         at += 16;
     }
     const ByteReader& bytes = record.bytes();
-    if (options & kEtoSmallChars) {
+    if (options & Eto::SmallChars) {
         text.text = DecodeFontText(bytes.bytes(at, length), player.font().charset);
     } else {
         for (qsizetype i = 0; i < length && bytes.has(at + i * 2, 2); ++i) {
             const quint16 unit = *bytes.u16(at + i * 2);
-            if (options & kEtoGlyphIndex) {
+            if (options & Eto::GlyphIndex) {
                 text.glyphs.push_back(unit);
             } else {
                 text.text.append(QChar(unit));
@@ -350,7 +345,7 @@ std::optional<GdiRegion> Region(const Record& record, qsizetype at) {
 }
 
 std::optional<GdiBrush> BrushIn(const GdiPlayer& player, quint32 handle) {
-    if (handle & kStockObject) {
+    if (handle & kStockObjectBit) {
         return std::nullopt; // stock brushes through the selected one is close enough
     }
     return player.brushObject(handle);
@@ -370,7 +365,7 @@ void Gradient(GdiPlayer& player, const Record& record) {
     const quint32 mode = record.u32(32);
     const qsizetype shapesAt = 36 + std::max<qsizetype>(vertices, 0) * kVertexSize;
     const auto vertex = [&](quint32 index) { return 36 + qsizetype{index} * kVertexSize; };
-    if (mode == 2) { // GRADIENT_FILL_TRIANGLE
+    if (GradientMode(mode) == GradientMode::Triangle) {
         const qsizetype count = std::min<qsizetype>(shapes, (record.size() - shapesAt) / 12);
         for (qsizetype i = 0; i < count; ++i) {
             QPolygonF triangle;
@@ -396,7 +391,8 @@ void Gradient(GdiPlayer& player, const Record& record) {
         }
         player.gradientRect(QRectF(record.point(vertex(a)), record.point(vertex(b))),
                             VertexColour(record, vertex(a) + 8),
-                            VertexColour(record, vertex(b) + 8), mode == 1);
+                            VertexColour(record, vertex(b) + 8),
+                            GradientMode(mode) == GradientMode::RectVertical);
     }
 }
 
@@ -409,10 +405,6 @@ void PolyDrawRecord(GdiPlayer& player, const Record& record, bool shortPoints) {
         types.push_back(record.bytes().read<quint8>(typesAt + i).value_or(0));
     }
     player.polyDraw(points, types);
-}
-
-ClipArea::Combine CombineMode(qint32 mode) {
-    return mode >= 1 && mode <= 5 ? ClipArea::Combine(mode) : ClipArea::Combine::Copy;
 }
 
 void Play(GdiPlayer& player, const Record& record, quint32 type) {
@@ -430,19 +422,19 @@ void Play(GdiPlayer& player, const Record& record, quint32 type) {
         player.setViewportOrg(record.point(8));
         break;
     case SetMapMode:
-        player.setMapMode(record.i32(8));
+        player.setMapMode(MapMode(record.i32(8)));
         break;
     case SetBkMode:
-        player.setBackgroundMode(record.i32(8));
+        player.setBackgroundMode(BackgroundMode(record.i32(8)));
         break;
     case SetPolyFillMode:
-        player.setPolyFillMode(record.i32(8));
+        player.setPolyFillMode(PolyFillMode(record.i32(8)));
         break;
     case SetRop2:
-        player.setRop2(record.i32(8));
+        player.setRop2(Rop2(record.i32(8)));
         break;
     case SetArcDirection:
-        player.setArcDirection(record.i32(8));
+        player.setArcDirection(ArcDirection(record.i32(8)));
         break;
     case ScaleViewportExtEx:
         player.scaleViewportExt(record.i32(8), record.i32(12), record.i32(16), record.i32(20));
@@ -500,7 +492,8 @@ void Play(GdiPlayer& player, const Record& record, quint32 type) {
         SmallText(player, record);
         break;
     case CreateMonoBrush:
-        player.setObject(record.u32(8), GdiBrush{3, Qt::black, 0, record.dib(16)});
+        player.setObject(record.u32(8),
+                         GdiBrush{BrushStyle::Pattern, Qt::black, {}, record.dib(16)});
         break;
     case SetTextAlign:
         player.setTextAlign(record.i32(8));
@@ -530,12 +523,12 @@ void Play(GdiPlayer& player, const Record& record, quint32 type) {
         player.setWorldTransform(record.xform(8));
         break;
     case ModifyWorldTransform:
-        player.modifyWorldTransform(record.xform(8), record.i32(32));
+        player.modifyWorldTransform(record.xform(8), WorldTransformMode(record.i32(32)));
         break;
     case SelectObject: {
         const quint32 handle = record.u32(8);
-        if (handle & kStockObject) {
-            player.selectStockObject(handle & ~kStockObject);
+        if (handle & kStockObjectBit) {
+            player.selectStockObject(StockObject(handle & ~kStockObjectBit));
         } else {
             player.selectObject(handle);
         }
@@ -553,11 +546,14 @@ void Play(GdiPlayer& player, const Record& record, quint32 type) {
                          GdiPen{record.i32(28), double(record.u32(32)), ColourRef(record.u32(40))});
         break;
     case CreateBrushIndirect:
-        player.setObject(record.u32(8),
-                         GdiBrush{record.i32(12), ColourRef(record.u32(16)), record.i32(20), {}});
+        player.setObject(record.u32(8), GdiBrush{BrushStyle(record.i32(12)),
+                                                 ColourRef(record.u32(16)),
+                                                 HatchStyle(record.i32(20)),
+                                                 {}});
         break;
     case CreateDibPatternBrushPt:
-        player.setObject(record.u32(8), GdiBrush{3, Qt::black, 0, record.dib(16)});
+        player.setObject(record.u32(8),
+                         GdiBrush{BrushStyle::Pattern, Qt::black, {}, record.dib(16)});
         break;
     case ExtCreateFontIndirectW:
         player.setObject(record.u32(8), Font(record));
@@ -644,12 +640,12 @@ void Play(GdiPlayer& player, const Record& record, quint32 type) {
         player.abortPath();
         break;
     case SelectClipPath:
-        player.selectClipPath(record.i32(8));
+        player.selectClipPath(RegionModeOf(record.i32(8)));
         break;
     case ExtSelectClipRgn:
         // An empty region (no data) with RGN_COPY takes the clip away.
         player.selectClipRegion(record.u32(8) == 0 ? std::nullopt : Region(record, 16),
-                                CombineMode(record.i32(12)));
+                                RegionModeOf(record.i32(12)));
         break;
     case ExtTextOutA:
         Text(player, record, false);
@@ -693,7 +689,7 @@ void Play(GdiPlayer& player, const Record& record, quint32 type) {
         blit.sourceRect = QRectF(blit.source.rect());
         blit.destination = QRectF(0, 0, 1, 1);
         player.saveDc();
-        player.modifyWorldTransform(toParallelogram, 2);
+        player.modifyWorldTransform(toParallelogram, WorldTransformMode::LeftMultiply);
         player.blit(blit);
         player.restoreDc(-1);
         break;
@@ -724,7 +720,7 @@ void Play(GdiPlayer& player, const Record& record, quint32 type) {
     case TransparentBlt: {
         GdiBlit blit = Blit(record, true);
         const QColor key = ColourRef(blit.rop);
-        blit.rop = 0x00CC0020;
+        blit.rop = kSrcCopyRop;
         blit.source = WithoutColour(blit.source.convertToFormat(QImage::Format_ARGB32), key.rgb());
         player.blit(blit);
         break;
@@ -732,7 +728,7 @@ void Play(GdiPlayer& player, const Record& record, quint32 type) {
     case AlphaBlend: {
         GdiBlit blit = Blit(record, true);
         const int constantAlpha = (record.u32(40) >> 16) & 0xFF;
-        blit.rop = 0x00CC0020;
+        blit.rop = kSrcCopyRop;
         if (!blit.source.isNull() && constantAlpha < 255) {
             QImage faded(blit.source.size(), QImage::Format_ARGB32_Premultiplied);
             faded.fill(Qt::transparent);

@@ -15,26 +15,21 @@ constexpr std::size_t kMaxSavedStates = 1024;
 // records filling a large canvas thousands of times stop there, with what was drawn so far.
 constexpr double kWorkPixels = 1e9;
 
-constexpr int kPenStyleMask = 0x0f;
-constexpr int kPenNull = 5;
-constexpr int kPenEndCapMask = 0x0f00;
-constexpr int kPenJoinMask = 0xf000;
-
 double SafeExtent(double value) {
     return value == 0 || !std::isfinite(value) ? 1 : value;
 }
 
-Qt::BrushStyle HatchStyle(int hatch) {
+Qt::BrushStyle HatchPattern(HatchStyle hatch) {
     switch (hatch) {
-    case 0:
+    case HatchStyle::Horizontal:
         return Qt::HorPattern;
-    case 1:
+    case HatchStyle::Vertical:
         return Qt::VerPattern;
-    case 2:
+    case HatchStyle::ForwardDiagonal:
         return Qt::FDiagPattern;
-    case 3:
+    case HatchStyle::BackwardDiagonal:
         return Qt::BDiagPattern;
-    case 4:
+    case HatchStyle::Cross:
         return Qt::CrossPattern;
     default:
         return Qt::DiagCrossPattern;
@@ -67,31 +62,31 @@ QTransform GdiPlayer::transform() const {
     double sy = 1;
     const QSizeF window(SafeExtent(m_dc.windowExt.width()), SafeExtent(m_dc.windowExt.height()));
     switch (m_dc.mapMode) {
-    case 2:
+    case MapMode::LoMetric:
         sx = 0.1;
         sy = -0.1;
-        break; // MM_LOMETRIC
-    case 3:
+        break;
+    case MapMode::HiMetric:
         sx = 0.01;
         sy = -0.01;
-        break; // MM_HIMETRIC
-    case 4:
+        break;
+    case MapMode::LoEnglish:
         sx = 0.254;
         sy = -0.254;
-        break; // MM_LOENGLISH
-    case 5:
+        break;
+    case MapMode::HiEnglish:
         sx = 0.0254;
         sy = -0.0254;
-        break; // MM_HIENGLISH
-    case 6:
+        break;
+    case MapMode::Twips:
         sx = 25.4 / 1440;
         sy = -25.4 / 1440;
-        break; // MM_TWIPS
-    case 7:    // MM_ISOTROPIC
-    case 8:    // MM_ANISOTROPIC
+        break;
+    case MapMode::Isotropic:
+    case MapMode::Anisotropic:
         sx = m_dc.viewportExt.width() / window.width();
         sy = m_dc.viewportExt.height() / window.height();
-        if (m_dc.mapMode == 7) {
+        if (m_dc.mapMode == MapMode::Isotropic) {
             const double uniform = std::min(std::abs(sx), std::abs(sy));
             sx = std::copysign(uniform, sx);
             sy = std::copysign(uniform, sy);
@@ -100,7 +95,7 @@ QTransform GdiPlayer::transform() const {
     default:
         break;
     }
-    if (m_dc.mapMode >= 2 && m_dc.mapMode <= 6) {
+    if (m_dc.mapMode >= MapMode::LoMetric && m_dc.mapMode <= MapMode::Twips) {
         sx *= m_devicePixelsPerMm.width();
         sy *= m_devicePixelsPerMm.height();
     }
@@ -115,8 +110,8 @@ double GdiPlayer::scale() const {
     return std::sqrt(std::abs(transform().determinant()));
 }
 
-void GdiPlayer::setMapMode(int mode) {
-    m_dc.mapMode = mode >= 1 && mode <= 8 ? mode : 1;
+void GdiPlayer::setMapMode(MapMode mode) {
+    m_dc.mapMode = mode >= MapMode::Text && mode <= MapMode::Anisotropic ? mode : MapMode::Text;
 }
 void GdiPlayer::setWindowOrg(QPointF origin) {
     m_dc.windowOrg = origin;
@@ -149,18 +144,18 @@ void GdiPlayer::setWorldTransform(const QTransform& world) {
     m_dc.world = world;
 }
 
-void GdiPlayer::modifyWorldTransform(const QTransform& by, int mode) {
+void GdiPlayer::modifyWorldTransform(const QTransform& by, WorldTransformMode mode) {
     switch (mode) {
-    case 1:
+    case WorldTransformMode::Identity:
         m_dc.world = QTransform();
         break;
-    case 2:
+    case WorldTransformMode::LeftMultiply:
         m_dc.world = by * m_dc.world;
         break;
-    case 3:
+    case WorldTransformMode::RightMultiply:
         m_dc.world = m_dc.world * by;
         break;
-    case 4:
+    case WorldTransformMode::Set:
         m_dc.world = by;
         break;
     default:
@@ -322,42 +317,42 @@ void GdiPlayer::selectObject(qint64 slot) {
     }
 }
 
-void GdiPlayer::selectStockObject(quint32 index) {
-    switch (index) {
-    case 0:
-        m_dc.brush = GdiBrush{GdiBrush::kSolid, Qt::white, 0, {}};
+void GdiPlayer::selectStockObject(StockObject object) {
+    switch (object) {
+    case StockObject::WhiteBrush:
+        m_dc.brush = GdiBrush{BrushStyle::Solid, Qt::white, {}, {}};
         break;
-    case 1:
-        m_dc.brush = GdiBrush{GdiBrush::kSolid, QColor(192, 192, 192), 0, {}};
+    case StockObject::LightGreyBrush:
+        m_dc.brush = GdiBrush{BrushStyle::Solid, QColor(192, 192, 192), {}, {}};
         break;
-    case 2:
-        m_dc.brush = GdiBrush{GdiBrush::kSolid, QColor(128, 128, 128), 0, {}};
+    case StockObject::GreyBrush:
+        m_dc.brush = GdiBrush{BrushStyle::Solid, QColor(128, 128, 128), {}, {}};
         break;
-    case 3:
-        m_dc.brush = GdiBrush{GdiBrush::kSolid, QColor(64, 64, 64), 0, {}};
+    case StockObject::DarkGreyBrush:
+        m_dc.brush = GdiBrush{BrushStyle::Solid, QColor(64, 64, 64), {}, {}};
         break;
-    case 4:
-        m_dc.brush = GdiBrush{GdiBrush::kSolid, Qt::black, 0, {}};
+    case StockObject::BlackBrush:
+        m_dc.brush = GdiBrush{BrushStyle::Solid, Qt::black, {}, {}};
         break;
-    case 5:
-        m_dc.brush = GdiBrush{GdiBrush::kNull, Qt::black, 0, {}};
+    case StockObject::NullBrush:
+        m_dc.brush = GdiBrush{BrushStyle::Null, Qt::black, {}, {}};
         break;
-    case 6:
-        m_dc.pen = GdiPen{0, 0, Qt::white};
+    case StockObject::WhitePen:
+        m_dc.pen = GdiPen{PenStyle::Solid, 0, Qt::white};
         break;
-    case 7:
-        m_dc.pen = GdiPen{0, 0, Qt::black};
+    case StockObject::BlackPen:
+        m_dc.pen = GdiPen{PenStyle::Solid, 0, Qt::black};
         break;
-    case 8:
-        m_dc.pen = GdiPen{kPenNull, 0, Qt::black};
+    case StockObject::NullPen:
+        m_dc.pen = GdiPen{PenStyle::Null, 0, Qt::black};
         break;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 16:
-    case 17:
+    case StockObject::OemFixedFont:
+    case StockObject::AnsiFixedFont:
+    case StockObject::AnsiVariableFont:
+    case StockObject::SystemFont:
+    case StockObject::DeviceDefaultFont:
+    case StockObject::SystemFixedFont:
+    case StockObject::DefaultGuiFont:
         m_dc.font = GdiFont{};
         break;
     default:
@@ -374,46 +369,46 @@ void GdiPlayer::deleteObject(qint64 slot) {
 }
 
 QPen GdiPlayer::pen() const {
-    const int style = m_dc.pen.style & kPenStyleMask;
-    if (style == kPenNull) {
+    const int style = m_dc.pen.style & PenStyle::StyleMask;
+    if (style == PenStyle::Null) {
         return Qt::NoPen;
     }
     const double width = std::clamp(m_dc.pen.width * scale(), 0.0, kMaxPenWidth);
     QPen pen(m_dc.pen.colour, width < 1 ? 0 : width);
     if (width <= 1) {
         switch (style) {
-        case 1:
+        case PenStyle::Dash:
             pen.setStyle(Qt::DashLine);
             break;
-        case 2:
+        case PenStyle::Dot:
             pen.setStyle(Qt::DotLine);
             break;
-        case 3:
+        case PenStyle::DashDot:
             pen.setStyle(Qt::DashDotLine);
             break;
-        case 4:
+        case PenStyle::DashDotDot:
             pen.setStyle(Qt::DashDotDotLine);
             break;
         default:
             break;
         }
     }
-    switch (m_dc.pen.style & kPenEndCapMask) {
-    case 0x100:
+    switch (m_dc.pen.style & PenStyle::EndCapMask) {
+    case PenStyle::EndCapSquare:
         pen.setCapStyle(Qt::SquareCap);
         break;
-    case 0x200:
+    case PenStyle::EndCapFlat:
         pen.setCapStyle(Qt::FlatCap);
         break;
     default:
         pen.setCapStyle(Qt::RoundCap);
         break;
     }
-    switch (m_dc.pen.style & kPenJoinMask) {
-    case 0x1000:
+    switch (m_dc.pen.style & PenStyle::JoinMask) {
+    case PenStyle::JoinBevel:
         pen.setJoinStyle(Qt::BevelJoin);
         break;
-    case 0x2000:
+    case PenStyle::JoinMiter:
         pen.setJoinStyle(Qt::MiterJoin);
         break;
     default:
@@ -429,11 +424,11 @@ QBrush GdiPlayer::brush() const {
 
 QBrush GdiPlayer::brushOf(const GdiBrush& brush) const {
     switch (brush.style) {
-    case GdiBrush::kNull:
+    case BrushStyle::Null:
         return Qt::NoBrush;
-    case GdiBrush::kHatched:
-        return QBrush(brush.colour, HatchStyle(brush.hatch));
-    case GdiBrush::kSolid:
+    case BrushStyle::Hatched:
+        return QBrush(brush.colour, HatchPattern(brush.hatch));
+    case BrushStyle::Solid:
         return QBrush(brush.colour);
     default:
         return brush.pattern.isNull() ? QBrush(brush.colour) : QBrush(brush.pattern);
@@ -451,7 +446,7 @@ bool GdiPlayer::spend(const QRectF& pictureArea, double factor) {
 }
 
 void GdiPlayer::drawMapped(const QPainterPath& mapped, bool fill, bool stroke) {
-    if (m_dc.rop2 == kRop2Nop) {
+    if (m_dc.rop2 == Rop2::Nop) {
         return;
     }
     QPainterPath path = mapped;
@@ -467,7 +462,7 @@ void GdiPlayer::drawMapped(const QPainterPath& mapped, bool fill, bool stroke) {
     }
     m_painter.save();
     m_painter.setCompositionMode(Rop2CompositionMode(m_dc.rop2));
-    if (fill && m_dc.brush.style == GdiBrush::kHatched && m_dc.opaqueBackground) {
+    if (fill && m_dc.brush.style == BrushStyle::Hatched && m_dc.opaqueBackground) {
         m_painter.fillPath(path, m_dc.backgroundColour);
     }
     m_painter.setPen(strokePen);
@@ -648,20 +643,19 @@ void GdiPlayer::angleArc(QPointF centre, double radius, double start, double swe
 }
 
 void GdiPlayer::polyDraw(const QPolygonF& points, const std::vector<quint8>& types) {
-    constexpr quint8 kClose = 1, kLineTo = 2, kBezierTo = 4, kMoveTo = 6;
     QPainterPath path(m_dc.position);
     const qsizetype count = std::min<qsizetype>(points.size(), qsizetype(types.size()));
     for (qsizetype i = 0; i < count; ++i) {
-        const quint8 type = types[std::size_t(i)] & ~kClose;
-        if (type == kMoveTo) {
+        const quint8 type = types[std::size_t(i)] & ~PointType::CloseFigure;
+        if (type == PointType::MoveTo) {
             path.moveTo(points[i]);
-        } else if (type == kLineTo) {
+        } else if (type == PointType::LineTo) {
             path.lineTo(points[i]);
-        } else if (type == kBezierTo && i + 2 < count) {
+        } else if (type == PointType::BezierTo && i + 2 < count) {
             path.cubicTo(points[i], points[i + 1], points[i + 2]);
             i += 2;
         }
-        if (types[std::size_t(std::min(i, count - 1))] & kClose) {
+        if (types[std::size_t(std::min(i, count - 1))] & PointType::CloseFigure) {
             path.closeSubpath();
         }
     }
@@ -708,12 +702,11 @@ void GdiPlayer::strokeAndFillPath() {
     abortPath();
 }
 
-void GdiPlayer::selectClipPath(int mode) {
+void GdiPlayer::selectClipPath(RegionMode mode) {
     QPainterPath area = m_path;
     area.setFillRule(m_dc.fillRule);
     abortPath();
-    const auto combine = mode >= 1 && mode <= 5 ? ClipArea::Combine(mode) : ClipArea::Combine::Copy;
-    combineClip(ClipArea(area), combine);
+    combineClip(ClipArea(area), mode);
 }
 
 } // namespace lumadesk

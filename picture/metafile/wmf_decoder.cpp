@@ -3,6 +3,7 @@
 #include "picture/byte_reader.h"
 #include "picture/metafile/dib.h"
 #include "picture/metafile/font_charset.h"
+#include "picture/metafile/gdi_constants.h"
 #include "picture/metafile/gdi_player.h"
 #include "picture/metafile/metafile_canvas.h"
 
@@ -15,10 +16,8 @@ namespace {
 constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
 constexpr qsizetype kPlaceableSize = 22;
 constexpr qsizetype kHeaderSize = 18;
-constexpr double kScreenDpi = 96;
 // More records than any drawing needs; a file past it shows what came before.
 constexpr qint64 kMaxRecords = 4'000'000;
-constexpr int kEtoOpaqueOrClipped = 0x6;
 
 enum Function : quint16 {
     Eof = 0x0000,
@@ -212,7 +211,8 @@ GdiPen Pen(const Record& record) {
 }
 
 GdiBrush Brush(const Record& record) {
-    return GdiBrush{record.uword(0), ColourRef(record.dword(1)), record.uword(3), {}};
+    return GdiBrush{
+        BrushStyle(record.uword(0)), ColourRef(record.dword(1)), HatchStyle(record.uword(3)), {}};
 }
 
 // The bounds of what a metafile without size draws, in its logical units (one per pixel).
@@ -237,7 +237,7 @@ GdiFont Font(const Record& record) {
 GdiBrush PatternBrush(const Record& record) {
     const ByteReader dib = record.params().slice(4, record.size() - 4);
     const qsizetype headerSize = PackedDibHeaderSize(dib);
-    GdiBrush brush{3, Qt::black, 0, {}};
+    GdiBrush brush{BrushStyle::Pattern, Qt::black, {}, {}};
     if (headerSize > 0) {
         brush.pattern = DecodeDib(dib.slice(0, headerSize), dib.slice(headerSize, dib.size()));
     }
@@ -295,7 +295,7 @@ void TextRecord(GdiPlayer& player, const Record& record) {
     const int length = std::max(record.word(2), 0);
     text.options = record.uword(3);
     qsizetype textAt = 8;
-    if ((text.options & kEtoOpaqueOrClipped) && record.hasWords(8)) {
+    if ((text.options & (Eto::Opaque | Eto::Clipped)) && record.hasWords(8)) {
         text.rect = QRectF(QPointF(record.word(4), record.word(5)),
                            QPointF(record.word(6), record.word(7)));
         textAt = 16;
@@ -325,8 +325,9 @@ void Play(GdiPlayer& player, const Record& record, quint16 function, bool placea
     switch (function) {
     case SetMapMode:
         // A placeable header fixes the frame, so only the scaled modes keep it.
-        if (!placeable || record.word(0) == 7 || record.word(0) == 8) {
-            player.setMapMode(record.word(0));
+        if (!placeable || MapMode(record.word(0)) == MapMode::Isotropic ||
+            MapMode(record.word(0)) == MapMode::Anisotropic) {
+            player.setMapMode(MapMode(record.word(0)));
         }
         break;
     case SetViewportOrg:
@@ -353,7 +354,7 @@ void Play(GdiPlayer& player, const Record& record, quint16 function, bool placea
         player.scaleWindowExt(record.word(3), record.word(2), record.word(1), record.word(0));
         break;
     case SetRop2:
-        player.setRop2(record.word(0));
+        player.setRop2(Rop2(record.word(0)));
         break;
     case ExcludeClipRect:
         player.excludeClip(record.rect(0));
@@ -404,10 +405,10 @@ void Play(GdiPlayer& player, const Record& record, quint16 function, bool placea
         player.setBackgroundColour(ColourRef(record.dword(0)));
         break;
     case SetBkMode:
-        player.setBackgroundMode(record.word(0));
+        player.setBackgroundMode(BackgroundMode(record.word(0)));
         break;
     case SetPolyFillMode:
-        player.setPolyFillMode(record.word(0));
+        player.setPolyFillMode(PolyFillMode(record.word(0)));
         break;
     case SetTextAlign:
         player.setTextAlign(record.uword(0));
@@ -525,7 +526,7 @@ void PlayAll(const ByteReader& file, const Header& header, QPainter& painter,
              const QTransform& deviceToPicture) {
     GdiPlayer player(painter, deviceToPicture, QSizeF(kScreenDpi / 25.4, kScreenDpi / 25.4),
                      header.objects);
-    player.setMapMode(8);
+    player.setMapMode(MapMode::Anisotropic);
     player.setWindowOrg(header.box.topLeft());
     player.setWindowExt(header.box.size());
     player.setViewportExt(QSizeF(header.size));
