@@ -33,129 +33,173 @@ void SelectClipRegion(GdiPlayer& player, const EmrExtSelectClipRgn& select) {
     player.selectClipRegion(select.region, select.mode);
 }
 
-} // namespace
-
-void PlayRecord(GdiPlayer& player, RecordType type, const EmfRecord& record) {
+// The mapping: window, viewport, map mode and world transform.
+bool PlayMappingRecord(GdiPlayer& player, RecordType type, const EmfRecord& record) {
     using enum RecordType;
     switch (type) {
     case SetWindowExtEx:
         player.setWindowExt(ReadExtent(record));
-        break;
+        return true;
     case SetWindowOrgEx:
         player.setWindowOrg(ReadPoint(record));
-        break;
+        return true;
     case SetViewportExtEx:
         player.setViewportExt(ReadExtent(record));
-        break;
+        return true;
     case SetViewportOrgEx:
         player.setViewportOrg(ReadPoint(record));
-        break;
+        return true;
     case ScaleViewportExtEx:
         ScaleViewportExt(player, ReadScaleExtent(record));
-        break;
+        return true;
     case ScaleWindowExtEx:
         ScaleWindowExt(player, ReadScaleExtent(record));
-        break;
+        return true;
     case SetMapMode:
         player.setMapMode(MapMode(ReadValue(record)));
-        break;
+        return true;
     case SetWorldTransform:
         player.setWorldTransform(ReadSetWorldTransform(record));
-        break;
+        return true;
     case ModifyWorldTransform:
         emf::ModifyWorldTransform(player, ReadModifyWorldTransform(record));
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Drawing state: modes, colours, the current position and saved states.
+bool PlayStateRecord(GdiPlayer& player, RecordType type, const EmfRecord& record) {
+    using enum RecordType;
+    switch (type) {
     case SetBkMode:
         player.setBackgroundMode(BackgroundMode(ReadValue(record)));
-        break;
+        return true;
     case SetPolyFillMode:
         player.setPolyFillMode(PolyFillMode(ReadValue(record)));
-        break;
+        return true;
     case SetRop2:
         player.setRop2(Rop2(ReadValue(record)));
-        break;
+        return true;
     case SetArcDirection:
         player.setArcDirection(ArcDirection(ReadValue(record)));
-        break;
+        return true;
     case SetTextAlign:
         player.setTextAlign(ReadValue(record));
-        break;
+        return true;
     case SetTextColor:
         player.setTextColour(ReadColour(record));
-        break;
+        return true;
     case SetBkColor:
         player.setBackgroundColour(ReadColour(record));
-        break;
+        return true;
     case MoveToEx:
         player.moveTo(ReadPoint(record));
-        break;
+        return true;
     case SaveDc:
         player.saveDc();
-        break;
+        return true;
     case RestoreDc:
         player.restoreDc(ReadValue(record));
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Clipping.
+bool PlayClipRecord(GdiPlayer& player, RecordType type, const EmfRecord& record) {
+    using enum RecordType;
+    switch (type) {
     case ExcludeClipRect:
         player.excludeClip(ReadBox(record));
-        break;
+        return true;
     case IntersectClipRect:
         player.intersectClip(ReadBox(record));
-        break;
+        return true;
     case OffsetClipRgn:
         player.offsetClip(ReadPoint(record));
-        break;
+        return true;
     case ExtSelectClipRgn:
         SelectClipRegion(player, ReadExtSelectClipRgn(record));
-        break;
+        return true;
     case SelectClipPath:
         player.selectClipPath(RegionModeOf(ReadValue(record)));
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The object table.
+bool PlayObjectRecord(GdiPlayer& player, RecordType type, const EmfRecord& record) {
+    using enum RecordType;
+    switch (type) {
     case SelectObject:
         emf::SelectObject(player, ReadHandle(record));
-        break;
+        return true;
     case DeleteObject:
         player.deleteObject(ReadHandle(record));
-        break;
+        return true;
     case CreatePen:
         Create(player, ReadCreatePen(record));
-        break;
+        return true;
     case ExtCreatePen:
         Create(player, ReadExtCreatePen(record));
-        break;
+        return true;
     case CreateBrushIndirect:
         Create(player, ReadCreateBrushIndirect(record));
-        break;
+        return true;
     case CreateMonoBrush:
     case CreateDibPatternBrushPt:
         Create(player, ReadCreatePatternBrush(record));
-        break;
+        return true;
     case ExtCreateFontIndirectW:
         Create(player, ReadExtCreateFont(record));
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Paths.
+bool PlayPathRecord(GdiPlayer& player, RecordType type) {
+    using enum RecordType;
+    switch (type) {
     case BeginPath:
         player.beginPath();
-        break;
+        return true;
     case EndPath:
         player.endPath();
-        break;
+        return true;
     case CloseFigure:
         player.closeFigure();
-        break;
+        return true;
     case FillPath:
         player.fillPath();
-        break;
+        return true;
     case StrokePath:
         player.strokePath();
-        break;
+        return true;
     case StrokeAndFillPath:
         player.strokeAndFillPath();
-        break;
+        return true;
     case AbortPath:
         player.abortPath();
-        break;
+        return true;
     default:
+        return false;
+    }
+}
+
+} // namespace
+
+void PlayRecord(GdiPlayer& player, RecordType type, const EmfRecord& record) {
+    if (!PlayMappingRecord(player, type, record) && !PlayStateRecord(player, type, record) &&
+        !PlayClipRecord(player, type, record) && !PlayObjectRecord(player, type, record) &&
+        !PlayPathRecord(player, type)) {
         PlayDrawingRecord(player, type, record);
-        break;
     }
 }
 

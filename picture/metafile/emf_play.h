@@ -9,8 +9,8 @@ namespace lumadesk::emf {
 void PlayRecord(GdiPlayer& player, RecordType type, const EmfRecord& record);
 
 // The drawing records (shapes, text, regions, bitmaps); the part of PlayRecord after the
-// state, object and path records.
-void PlayDrawingRecord(GdiPlayer& player, RecordType type, const EmfRecord& record);
+// state, object and path records. False for a record it does not draw.
+bool PlayDrawingRecord(GdiPlayer& player, RecordType type, const EmfRecord& record);
 
 // Bitmap records with more to them than one blit (emf_play_bitmaps.cpp).
 void MaskBlt(GdiPlayer& player, EmrMaskBlt maskBlt);

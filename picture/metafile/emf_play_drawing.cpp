@@ -60,133 +60,166 @@ void InvertRegion(GdiPlayer& player, const EmrRegion& invert) {
     }
 }
 
-} // namespace
-
-void PlayDrawingRecord(GdiPlayer& player, RecordType type, const EmfRecord& record) {
+// Lines, arcs and shapes.
+bool PlayShapeRecord(GdiPlayer& player, RecordType type, const EmfRecord& record) {
     using enum RecordType;
-    const int charset = player.font().charset;
     switch (type) {
     case LineTo:
         player.lineTo(ReadPoint(record));
-        break;
+        return true;
     case SetPixelV: {
         const EmrSetPixel pixel = ReadSetPixel(record);
         player.setPixel(pixel.point, pixel.colour);
-        break;
+        return true;
     }
     case Ellipse:
         player.ellipse(ReadBox(record));
-        break;
+        return true;
     case Rectangle:
         player.rectangle(ReadBox(record));
-        break;
+        return true;
     case RoundRect: {
         const EmrRoundRect round = ReadRoundRect(record);
         player.roundRect(round.box, round.corner);
-        break;
+        return true;
     }
     case Arc:
         emf::Arc(player, ReadArc(record), GdiPlayer::ArcKind::Arc);
-        break;
+        return true;
     case Chord:
         emf::Arc(player, ReadArc(record), GdiPlayer::ArcKind::Chord);
-        break;
+        return true;
     case Pie:
         emf::Arc(player, ReadArc(record), GdiPlayer::ArcKind::Pie);
-        break;
+        return true;
     case ArcTo: {
         const EmrArc arc = ReadArc(record);
         player.arcTo(arc.box, arc.start, arc.end);
-        break;
+        return true;
     }
     case AngleArc:
         emf::AngleArc(player, ReadAngleArc(record));
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Point lists: polygons, polylines, Bezier curves and PolyDraw.
+bool PlayPolyRecord(GdiPlayer& player, RecordType type, const EmfRecord& record) {
+    using enum RecordType;
+    switch (type) {
     case Polygon:
     case Polygon16:
         player.polygons({ReadPoly(record, type == Polygon16)});
-        break;
+        return true;
     case Polyline:
     case Polyline16:
         player.polyline(ReadPoly(record, type == Polyline16));
-        break;
+        return true;
     case PolylineTo:
     case PolylineTo16:
         player.polylineTo(ReadPoly(record, type == PolylineTo16));
-        break;
+        return true;
     case PolyBezier:
     case PolyBezier16:
         player.polyBezier(ReadPoly(record, type == PolyBezier16), false);
-        break;
+        return true;
     case PolyBezierTo:
     case PolyBezierTo16:
         player.polyBezier(ReadPoly(record, type == PolyBezierTo16), true);
-        break;
+        return true;
     case PolyPolygon:
     case PolyPolygon16:
         player.polygons(ReadPolyPoly(record, type == PolyPolygon16));
-        break;
+        return true;
     case PolyPolyline:
     case PolyPolyline16:
         emf::PolyPolyline(player, ReadPolyPoly(record, type == PolyPolyline16));
-        break;
+        return true;
     case PolyDraw:
     case PolyDraw16:
         emf::PolyDraw(player, ReadPolyDraw(record, type == PolyDraw16));
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Text and regions.
+bool PlayTextOrRegionRecord(GdiPlayer& player, RecordType type, const EmfRecord& record) {
+    using enum RecordType;
+    const int charset = player.font().charset;
+    switch (type) {
     case ExtTextOutA:
     case ExtTextOutW:
         player.text(ReadExtTextOut(record, type == ExtTextOutW, charset));
-        break;
+        return true;
     case PolyTextOutA:
     case PolyTextOutW:
         Texts(player, ReadPolyTextOut(record, type == PolyTextOutW, charset));
-        break;
+        return true;
     case SmallTextOut:
         player.text(ReadSmallTextOut(record, charset));
-        break;
+        return true;
     case FillRgn:
         FillRegion(player, ReadFillRgn(record));
-        break;
+        return true;
     case FrameRgn:
         FrameRegion(player, ReadFrameRgn(record));
-        break;
+        return true;
     case PaintRgn:
         PaintRegion(player, ReadPaintOrInvertRgn(record));
-        break;
+        return true;
     case InvertRgn:
         InvertRegion(player, ReadPaintOrInvertRgn(record));
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Bitmaps and gradients.
+bool PlayBitmapRecord(GdiPlayer& player, RecordType type, const EmfRecord& record) {
+    using enum RecordType;
+    switch (type) {
     case BitBlt:
         player.blit(ReadBitBlt(record));
-        break;
+        return true;
     case StretchBlt:
         player.blit(ReadStretchBlt(record));
-        break;
+        return true;
     case StretchDiBits:
         player.blit(ReadStretchDiBits(record));
-        break;
+        return true;
     case MaskBlt:
         emf::MaskBlt(player, ReadMaskBlt(record));
-        break;
+        return true;
     case PlgBlt:
         emf::PlgBlt(player, ReadPlgBlt(record));
-        break;
+        return true;
     case SetDiBitsToDevice:
         emf::SetDiBitsToDevice(player, ReadSetDiBitsToDevice(record));
-        break;
+        return true;
     case TransparentBlt:
         emf::TransparentBlt(player, ReadTransparentBlt(record));
-        break;
+        return true;
     case AlphaBlend:
         emf::AlphaBlend(player, ReadAlphaBlend(record));
-        break;
+        return true;
     case GradientFill:
         emf::GradientFill(player, ReadGradientFill(record));
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+} // namespace
+
+bool PlayDrawingRecord(GdiPlayer& player, RecordType type, const EmfRecord& record) {
+    return PlayShapeRecord(player, type, record) || PlayPolyRecord(player, type, record) ||
+           PlayTextOrRegionRecord(player, type, record) || PlayBitmapRecord(player, type, record);
 }
 
 } // namespace lumadesk::emf

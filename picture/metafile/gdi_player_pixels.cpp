@@ -18,7 +18,7 @@ constexpr int kRopStripRows = 256;
 
 void GdiPlayer::blit(const GdiBlit& blit) {
     const quint8 code = (blit.rop >> 16) & 0xFF;
-    if (code == 0xAA && blit.mask.isNull()) {
+    if (code == Rop3::Destination && blit.mask.isNull()) {
         return; // the destination stays as it is
     }
     const QTransform toPicture = transform();

@@ -41,93 +41,110 @@ bool PlayViewportRecord(GdiPlayer& player, Function function, const WmfRecord& r
     }
 }
 
+// The window, modes, colours and saved states.
+bool PlayStateRecord(GdiPlayer& player, Function function, const WmfRecord& record,
+                     bool placeable) {
+    using enum Function;
+    switch (function) {
+    case SetMapMode:
+        wmf::SetMapMode(player, MapMode(ReadValue(record)), placeable);
+        return true;
+    case SetWindowOrg:
+        player.setWindowOrg(ReadPoint(record));
+        return true;
+    case SetWindowExt:
+        player.setWindowExt(ReadExtent(record));
+        return true;
+    case OffsetWindowOrg:
+        player.offsetWindowOrg(ReadPoint(record));
+        return true;
+    case ScaleWindowExt:
+        wmf::ScaleWindowExt(player, ReadScaleExtent(record));
+        return true;
+    case SetRop2:
+        player.setRop2(Rop2(ReadValue(record)));
+        return true;
+    case SetBkColor:
+        player.setBackgroundColour(ReadColour(record));
+        return true;
+    case SetBkMode:
+        player.setBackgroundMode(BackgroundMode(ReadValue(record)));
+        return true;
+    case SetPolyFillMode:
+        player.setPolyFillMode(PolyFillMode(ReadValue(record)));
+        return true;
+    case SetTextAlign:
+        player.setTextAlign(ReadFlags(record));
+        return true;
+    case SetTextColor:
+        player.setTextColour(ReadColour(record));
+        return true;
+    case SaveDc:
+        player.saveDc();
+        return true;
+    case RestoreDc:
+        player.restoreDc(ReadValue(record));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Clipping and the object table.
+bool PlayClipOrObjectRecord(GdiPlayer& player, Function function, const WmfRecord& record) {
+    using enum Function;
+    switch (function) {
+    case ExcludeClipRect:
+        player.excludeClip(ReadBox(record));
+        return true;
+    case IntersectClipRect:
+        player.intersectClip(ReadBox(record));
+        return true;
+    case OffsetClipRgn:
+        player.offsetClip(ReadPoint(record));
+        return true;
+    case SelectClipRegion:
+        player.selectClipRegionObject(ReadSlot(record));
+        return true;
+    case SelectObject:
+        player.selectObject(ReadSlot(record));
+        return true;
+    case DeleteObject:
+        player.deleteObject(ReadSlot(record));
+        return true;
+    case CreatePenIndirect:
+        player.addObject(ReadCreatePen(record));
+        return true;
+    case CreateBrushIndirect:
+        player.addObject(ReadCreateBrush(record));
+        return true;
+    case CreateFontIndirect:
+        player.addObject(ReadCreateFont(record));
+        return true;
+    case DibCreatePatternBrush:
+        player.addObject(ReadDibCreatePatternBrush(record));
+        return true;
+    case CreateRegion:
+        player.addObject(ReadCreateRegion(record));
+        return true;
+    case CreatePatternBrush:
+    case CreatePalette:
+        player.addObject(GdiPlaceholder{}); // takes a slot, draws nothing here
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void PlayRecord(GdiPlayer& player, Function function, const WmfRecord& record, bool placeable) {
     if (!placeable && PlayViewportRecord(player, function, record)) {
         return;
     }
-    using enum Function;
-    switch (function) {
-    case SetMapMode:
-        wmf::SetMapMode(player, MapMode(ReadValue(record)), placeable);
-        break;
-    case SetWindowOrg:
-        player.setWindowOrg(ReadPoint(record));
-        break;
-    case SetWindowExt:
-        player.setWindowExt(ReadExtent(record));
-        break;
-    case OffsetWindowOrg:
-        player.offsetWindowOrg(ReadPoint(record));
-        break;
-    case ScaleWindowExt:
-        wmf::ScaleWindowExt(player, ReadScaleExtent(record));
-        break;
-    case SetRop2:
-        player.setRop2(Rop2(ReadValue(record)));
-        break;
-    case SetBkColor:
-        player.setBackgroundColour(ReadColour(record));
-        break;
-    case SetBkMode:
-        player.setBackgroundMode(BackgroundMode(ReadValue(record)));
-        break;
-    case SetPolyFillMode:
-        player.setPolyFillMode(PolyFillMode(ReadValue(record)));
-        break;
-    case SetTextAlign:
-        player.setTextAlign(ReadFlags(record));
-        break;
-    case SetTextColor:
-        player.setTextColour(ReadColour(record));
-        break;
-    case SaveDc:
-        player.saveDc();
-        break;
-    case RestoreDc:
-        player.restoreDc(ReadValue(record));
-        break;
-    case ExcludeClipRect:
-        player.excludeClip(ReadBox(record));
-        break;
-    case IntersectClipRect:
-        player.intersectClip(ReadBox(record));
-        break;
-    case OffsetClipRgn:
-        player.offsetClip(ReadPoint(record));
-        break;
-    case SelectClipRegion:
-        player.selectClipRegionObject(ReadSlot(record));
-        break;
-    case SelectObject:
-        player.selectObject(ReadSlot(record));
-        break;
-    case DeleteObject:
-        player.deleteObject(ReadSlot(record));
-        break;
-    case CreatePenIndirect:
-        player.addObject(ReadCreatePen(record));
-        break;
-    case CreateBrushIndirect:
-        player.addObject(ReadCreateBrush(record));
-        break;
-    case CreateFontIndirect:
-        player.addObject(ReadCreateFont(record));
-        break;
-    case DibCreatePatternBrush:
-        player.addObject(ReadDibCreatePatternBrush(record));
-        break;
-    case CreateRegion:
-        player.addObject(ReadCreateRegion(record));
-        break;
-    case CreatePatternBrush:
-    case CreatePalette:
-        player.addObject(GdiPlaceholder{}); // takes a slot, draws nothing here
-        break;
-    default:
+    if (!PlayStateRecord(player, function, record, placeable) &&
+        !PlayClipOrObjectRecord(player, function, record)) {
         PlayDrawingRecord(player, function, record);
-        break;
     }
 }
 
