@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/metafile/gdi_constants.h"
+
 #include <QPainterPath>
 #include <QRect>
 #include <QRegion>
@@ -19,7 +21,7 @@ QRegion RegionOfRects(const std::vector<QRect>& rects);
 // rotated shape or a clip path takes part.
 class ClipArea {
 public:
-    enum class Combine { And = 1, Or = 2, Xor = 3, Diff = 4, Copy = 5 };
+    using Combine = RegionMode;
 
     ClipArea() = default;
     explicit ClipArea(QRegion region) : m_area(std::move(region)) {}

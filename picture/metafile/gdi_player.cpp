@@ -1,3 +1,5 @@
+// The device context's clipping, pens and brushes, and the drawing of lines, shapes and
+// paths; the mapping and the object table are in gdi_player_state.cpp.
 #include "picture/metafile/gdi_player.h"
 
 #include "picture/metafile/raster_operation.h"
@@ -10,31 +12,21 @@ namespace {
 
 // Bounds that keep a hostile metafile from asking the rasteriser for absurd work.
 constexpr double kMaxPenWidth = 4096;
-constexpr std::size_t kMaxSavedStates = 1024;
 // The pixels a metafile may paint in all, about a second of filling here: a few kilobytes of
 // records filling a large canvas thousands of times stop there, with what was drawn so far.
 constexpr double kWorkPixels = 1e9;
 
-constexpr int kPenStyleMask = 0x0f;
-constexpr int kPenNull = 5;
-constexpr int kPenEndCapMask = 0x0f00;
-constexpr int kPenJoinMask = 0xf000;
-
-double SafeExtent(double value) {
-    return value == 0 || !std::isfinite(value) ? 1 : value;
-}
-
-Qt::BrushStyle HatchStyle(int hatch) {
+Qt::BrushStyle HatchPattern(HatchStyle hatch) {
     switch (hatch) {
-    case 0:
+    case HatchStyle::Horizontal:
         return Qt::HorPattern;
-    case 1:
+    case HatchStyle::Vertical:
         return Qt::VerPattern;
-    case 2:
+    case HatchStyle::ForwardDiagonal:
         return Qt::FDiagPattern;
-    case 3:
+    case HatchStyle::BackwardDiagonal:
         return Qt::BDiagPattern;
-    case 4:
+    case HatchStyle::Cross:
         return Qt::CrossPattern;
     default:
         return Qt::DiagCrossPattern;
@@ -60,129 +52,6 @@ GdiPlayer::GdiPlayer(QPainter& painter, QTransform deviceToPicture, QSizeF devic
         m_freeSlots.insert(m_freeSlots.end(), slot);
     }
     m_painter.setRenderHint(QPainter::Antialiasing, false);
-}
-
-QTransform GdiPlayer::transform() const {
-    double sx = 1;
-    double sy = 1;
-    const QSizeF window(SafeExtent(m_dc.windowExt.width()), SafeExtent(m_dc.windowExt.height()));
-    switch (m_dc.mapMode) {
-    case 2:
-        sx = 0.1;
-        sy = -0.1;
-        break; // MM_LOMETRIC
-    case 3:
-        sx = 0.01;
-        sy = -0.01;
-        break; // MM_HIMETRIC
-    case 4:
-        sx = 0.254;
-        sy = -0.254;
-        break; // MM_LOENGLISH
-    case 5:
-        sx = 0.0254;
-        sy = -0.0254;
-        break; // MM_HIENGLISH
-    case 6:
-        sx = 25.4 / 1440;
-        sy = -25.4 / 1440;
-        break; // MM_TWIPS
-    case 7:    // MM_ISOTROPIC
-    case 8:    // MM_ANISOTROPIC
-        sx = m_dc.viewportExt.width() / window.width();
-        sy = m_dc.viewportExt.height() / window.height();
-        if (m_dc.mapMode == 7) {
-            const double uniform = std::min(std::abs(sx), std::abs(sy));
-            sx = std::copysign(uniform, sx);
-            sy = std::copysign(uniform, sy);
-        }
-        break;
-    default:
-        break;
-    }
-    if (m_dc.mapMode >= 2 && m_dc.mapMode <= 6) {
-        sx *= m_devicePixelsPerMm.width();
-        sy *= m_devicePixelsPerMm.height();
-    }
-    QTransform page;
-    page.translate(m_dc.viewportOrg.x(), m_dc.viewportOrg.y());
-    page.scale(sx, sy);
-    page.translate(-m_dc.windowOrg.x(), -m_dc.windowOrg.y());
-    return m_dc.world * page * m_deviceToPicture;
-}
-
-double GdiPlayer::scale() const {
-    return std::sqrt(std::abs(transform().determinant()));
-}
-
-void GdiPlayer::setMapMode(int mode) {
-    m_dc.mapMode = mode >= 1 && mode <= 8 ? mode : 1;
-}
-void GdiPlayer::setWindowOrg(QPointF origin) {
-    m_dc.windowOrg = origin;
-}
-void GdiPlayer::setWindowExt(QSizeF extent) {
-    m_dc.windowExt = extent;
-}
-void GdiPlayer::setViewportOrg(QPointF origin) {
-    m_dc.viewportOrg = origin;
-}
-void GdiPlayer::setViewportExt(QSizeF extent) {
-    m_dc.viewportExt = extent;
-}
-void GdiPlayer::offsetWindowOrg(QPointF by) {
-    m_dc.windowOrg += by;
-}
-void GdiPlayer::scaleWindowExt(double xNum, double xDenom, double yNum, double yDenom) {
-    if (xDenom != 0 && yDenom != 0) {
-        m_dc.windowExt =
-            QSizeF(m_dc.windowExt.width() * xNum / xDenom, m_dc.windowExt.height() * yNum / yDenom);
-    }
-}
-void GdiPlayer::scaleViewportExt(double xNum, double xDenom, double yNum, double yDenom) {
-    if (xDenom != 0 && yDenom != 0) {
-        m_dc.viewportExt = QSizeF(m_dc.viewportExt.width() * xNum / xDenom,
-                                  m_dc.viewportExt.height() * yNum / yDenom);
-    }
-}
-void GdiPlayer::setWorldTransform(const QTransform& world) {
-    m_dc.world = world;
-}
-
-void GdiPlayer::modifyWorldTransform(const QTransform& by, int mode) {
-    switch (mode) {
-    case 1:
-        m_dc.world = QTransform();
-        break;
-    case 2:
-        m_dc.world = by * m_dc.world;
-        break;
-    case 3:
-        m_dc.world = m_dc.world * by;
-        break;
-    case 4:
-        m_dc.world = by;
-        break;
-    default:
-        break;
-    }
-}
-
-void GdiPlayer::saveDc() {
-    if (m_saved.size() < kMaxSavedStates) {
-        m_saved.push_back(m_dc);
-    }
-}
-
-void GdiPlayer::restoreDc(int which) {
-    const qint64 count = static_cast<qint64>(m_saved.size());
-    const qint64 index = which < 0 ? count + which : qint64{which} - 1;
-    if (index < 0 || index >= count) {
-        return;
-    }
-    m_dc = m_saved[static_cast<std::size_t>(index)];
-    m_saved.resize(static_cast<std::size_t>(index));
-    applyClip();
 }
 
 void GdiPlayer::applyClip() {
@@ -260,160 +129,47 @@ void GdiPlayer::selectClipRegionObject(qint64 slot) {
     selectClipRegion(regionObject(slot), ClipArea::Combine::Copy);
 }
 
-std::optional<GdiRegion> GdiPlayer::regionObject(qint64 slot) const {
-    if (slot < 0 || slot >= static_cast<qint64>(m_objects.size())) {
-        return std::nullopt;
-    }
-    const auto& object = m_objects[static_cast<std::size_t>(slot)];
-    if (object) {
-        if (const auto* region = std::get_if<GdiRegion>(&*object)) {
-            return *region;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<GdiBrush> GdiPlayer::brushObject(qint64 slot) const {
-    if (slot < 0 || slot >= static_cast<qint64>(m_objects.size())) {
-        return std::nullopt;
-    }
-    const auto& object = m_objects[static_cast<std::size_t>(slot)];
-    if (object) {
-        if (const auto* brush = std::get_if<GdiBrush>(&*object)) {
-            return *brush;
-        }
-    }
-    return std::nullopt;
-}
-
-void GdiPlayer::addObject(GdiObject object) {
-    if (m_freeSlots.empty()) {
-        return;
-    }
-    const qint64 slot = *m_freeSlots.begin();
-    m_freeSlots.erase(m_freeSlots.begin());
-    m_objects[static_cast<std::size_t>(slot)] = std::move(object);
-}
-
-void GdiPlayer::setObject(qint64 slot, GdiObject object) {
-    if (slot < 0 || slot >= static_cast<qint64>(m_objects.size())) {
-        return;
-    }
-    m_freeSlots.erase(slot);
-    m_objects[static_cast<std::size_t>(slot)] = std::move(object);
-}
-
-void GdiPlayer::selectObject(qint64 slot) {
-    if (slot < 0 || slot >= static_cast<qint64>(m_objects.size())) {
-        return;
-    }
-    const auto& object = m_objects[static_cast<std::size_t>(slot)];
-    if (!object) {
-        return;
-    }
-    if (const auto* pen = std::get_if<GdiPen>(&*object)) {
-        m_dc.pen = *pen;
-    } else if (const auto* brush = std::get_if<GdiBrush>(&*object)) {
-        m_dc.brush = *brush;
-    } else if (const auto* font = std::get_if<GdiFont>(&*object)) {
-        m_dc.font = *font;
-    } else if (const auto* region = std::get_if<GdiRegion>(&*object)) {
-        selectClipRegion(*region, ClipArea::Combine::Copy); // selecting a region clips to it
-    }
-}
-
-void GdiPlayer::selectStockObject(quint32 index) {
-    switch (index) {
-    case 0:
-        m_dc.brush = GdiBrush{GdiBrush::kSolid, Qt::white, 0, {}};
-        break;
-    case 1:
-        m_dc.brush = GdiBrush{GdiBrush::kSolid, QColor(192, 192, 192), 0, {}};
-        break;
-    case 2:
-        m_dc.brush = GdiBrush{GdiBrush::kSolid, QColor(128, 128, 128), 0, {}};
-        break;
-    case 3:
-        m_dc.brush = GdiBrush{GdiBrush::kSolid, QColor(64, 64, 64), 0, {}};
-        break;
-    case 4:
-        m_dc.brush = GdiBrush{GdiBrush::kSolid, Qt::black, 0, {}};
-        break;
-    case 5:
-        m_dc.brush = GdiBrush{GdiBrush::kNull, Qt::black, 0, {}};
-        break;
-    case 6:
-        m_dc.pen = GdiPen{0, 0, Qt::white};
-        break;
-    case 7:
-        m_dc.pen = GdiPen{0, 0, Qt::black};
-        break;
-    case 8:
-        m_dc.pen = GdiPen{kPenNull, 0, Qt::black};
-        break;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 16:
-    case 17:
-        m_dc.font = GdiFont{};
-        break;
-    default:
-        break;
-    }
-}
-
-void GdiPlayer::deleteObject(qint64 slot) {
-    if (slot < 0 || slot >= static_cast<qint64>(m_objects.size())) {
-        return;
-    }
-    m_objects[static_cast<std::size_t>(slot)].reset();
-    m_freeSlots.insert(slot);
-}
-
 QPen GdiPlayer::pen() const {
-    const int style = m_dc.pen.style & kPenStyleMask;
-    if (style == kPenNull) {
+    const int style = m_dc.pen.style & PenStyle::StyleMask;
+    if (style == PenStyle::Null) {
         return Qt::NoPen;
     }
     const double width = std::clamp(m_dc.pen.width * scale(), 0.0, kMaxPenWidth);
     QPen pen(m_dc.pen.colour, width < 1 ? 0 : width);
     if (width <= 1) {
         switch (style) {
-        case 1:
+        case PenStyle::Dash:
             pen.setStyle(Qt::DashLine);
             break;
-        case 2:
+        case PenStyle::Dot:
             pen.setStyle(Qt::DotLine);
             break;
-        case 3:
+        case PenStyle::DashDot:
             pen.setStyle(Qt::DashDotLine);
             break;
-        case 4:
+        case PenStyle::DashDotDot:
             pen.setStyle(Qt::DashDotDotLine);
             break;
         default:
             break;
         }
     }
-    switch (m_dc.pen.style & kPenEndCapMask) {
-    case 0x100:
+    switch (m_dc.pen.style & PenStyle::EndCapMask) {
+    case PenStyle::EndCapSquare:
         pen.setCapStyle(Qt::SquareCap);
         break;
-    case 0x200:
+    case PenStyle::EndCapFlat:
         pen.setCapStyle(Qt::FlatCap);
         break;
     default:
         pen.setCapStyle(Qt::RoundCap);
         break;
     }
-    switch (m_dc.pen.style & kPenJoinMask) {
-    case 0x1000:
+    switch (m_dc.pen.style & PenStyle::JoinMask) {
+    case PenStyle::JoinBevel:
         pen.setJoinStyle(Qt::BevelJoin);
         break;
-    case 0x2000:
+    case PenStyle::JoinMiter:
         pen.setJoinStyle(Qt::MiterJoin);
         break;
     default:
@@ -429,11 +185,11 @@ QBrush GdiPlayer::brush() const {
 
 QBrush GdiPlayer::brushOf(const GdiBrush& brush) const {
     switch (brush.style) {
-    case GdiBrush::kNull:
+    case BrushStyle::Null:
         return Qt::NoBrush;
-    case GdiBrush::kHatched:
-        return QBrush(brush.colour, HatchStyle(brush.hatch));
-    case GdiBrush::kSolid:
+    case BrushStyle::Hatched:
+        return QBrush(brush.colour, HatchPattern(brush.hatch));
+    case BrushStyle::Solid:
         return QBrush(brush.colour);
     default:
         return brush.pattern.isNull() ? QBrush(brush.colour) : QBrush(brush.pattern);
@@ -451,7 +207,7 @@ bool GdiPlayer::spend(const QRectF& pictureArea, double factor) {
 }
 
 void GdiPlayer::drawMapped(const QPainterPath& mapped, bool fill, bool stroke) {
-    if (m_dc.rop2 == kRop2Nop) {
+    if (m_dc.rop2 == Rop2::Nop) {
         return;
     }
     QPainterPath path = mapped;
@@ -467,7 +223,7 @@ void GdiPlayer::drawMapped(const QPainterPath& mapped, bool fill, bool stroke) {
     }
     m_painter.save();
     m_painter.setCompositionMode(Rop2CompositionMode(m_dc.rop2));
-    if (fill && m_dc.brush.style == GdiBrush::kHatched && m_dc.opaqueBackground) {
+    if (fill && m_dc.brush.style == BrushStyle::Hatched && m_dc.opaqueBackground) {
         m_painter.fillPath(path, m_dc.backgroundColour);
     }
     m_painter.setPen(strokePen);
@@ -648,20 +404,19 @@ void GdiPlayer::angleArc(QPointF centre, double radius, double start, double swe
 }
 
 void GdiPlayer::polyDraw(const QPolygonF& points, const std::vector<quint8>& types) {
-    constexpr quint8 kClose = 1, kLineTo = 2, kBezierTo = 4, kMoveTo = 6;
     QPainterPath path(m_dc.position);
     const qsizetype count = std::min<qsizetype>(points.size(), qsizetype(types.size()));
     for (qsizetype i = 0; i < count; ++i) {
-        const quint8 type = types[std::size_t(i)] & ~kClose;
-        if (type == kMoveTo) {
+        const quint8 type = types[std::size_t(i)] & ~PointType::CloseFigure;
+        if (type == PointType::MoveTo) {
             path.moveTo(points[i]);
-        } else if (type == kLineTo) {
+        } else if (type == PointType::LineTo) {
             path.lineTo(points[i]);
-        } else if (type == kBezierTo && i + 2 < count) {
+        } else if (type == PointType::BezierTo && i + 2 < count) {
             path.cubicTo(points[i], points[i + 1], points[i + 2]);
             i += 2;
         }
-        if (types[std::size_t(std::min(i, count - 1))] & kClose) {
+        if (types[std::size_t(std::min(i, count - 1))] & PointType::CloseFigure) {
             path.closeSubpath();
         }
     }
@@ -708,12 +463,11 @@ void GdiPlayer::strokeAndFillPath() {
     abortPath();
 }
 
-void GdiPlayer::selectClipPath(int mode) {
+void GdiPlayer::selectClipPath(RegionMode mode) {
     QPainterPath area = m_path;
     area.setFillRule(m_dc.fillRule);
     abortPath();
-    const auto combine = mode >= 1 && mode <= 5 ? ClipArea::Combine(mode) : ClipArea::Combine::Copy;
-    combineClip(ClipArea(area), combine);
+    combineClip(ClipArea(area), mode);
 }
 
 } // namespace lumadesk

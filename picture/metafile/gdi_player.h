@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/metafile/clip_region.h"
+#include "picture/metafile/gdi_constants.h"
 
 #include <QFont>
 #include <QImage>
@@ -17,20 +18,15 @@ namespace lumadesk {
 // The drawing state and objects of a Windows device context, played onto a QPainter.
 // Metafile records are turned into calls on it; it draws in picture pixels.
 struct GdiPen {
-    int style = 0; // PS_SOLID
+    int style = PenStyle::Solid;
     double width = 0;
     QColor colour = Qt::black;
 };
 
 struct GdiBrush {
-    // The brush styles the player draws differently (BS_SOLID, BS_NULL, BS_HATCHED).
-    static constexpr int kSolid = 0;
-    static constexpr int kNull = 1;
-    static constexpr int kHatched = 2;
-
-    int style = kSolid;
+    BrushStyle style = BrushStyle::Solid;
     QColor colour = Qt::white;
-    int hatch = 0;
+    HatchStyle hatch = HatchStyle::Horizontal;
     QImage pattern;
 };
 
@@ -74,7 +70,7 @@ struct GdiBlit {
     QRectF destination;
     QImage source;
     QRectF sourceRect;
-    quint32 rop = 0x00CC0020; // SRCCOPY
+    quint32 rop = kSrcCopyRop;
     QImage mask;
 };
 
@@ -89,23 +85,27 @@ public:
               int objectSlots);
 
     // State setters.
-    void setMapMode(int mode);
+    void setMapMode(MapMode mode);
     void setWindowOrg(QPointF origin);
     void setWindowExt(QSizeF extent);
     void setViewportOrg(QPointF origin);
     void setViewportExt(QSizeF extent);
     void offsetWindowOrg(QPointF by);
     void setWorldTransform(const QTransform& world);
-    void modifyWorldTransform(const QTransform& by, int mode);
-    void setBackgroundMode(int mode) { m_dc.opaqueBackground = mode == 2; }
+    void modifyWorldTransform(const QTransform& by, WorldTransformMode mode);
+    void setBackgroundMode(BackgroundMode mode) {
+        m_dc.opaqueBackground = mode == BackgroundMode::Opaque;
+    }
     void setBackgroundColour(QColor colour) { m_dc.backgroundColour = colour; }
     void setTextColour(QColor colour) { m_dc.textColour = colour; }
     void setTextAlign(int align) { m_dc.textAlign = align; }
-    void setPolyFillMode(int mode) {
-        m_dc.fillRule = mode == 2 ? Qt::WindingFill : Qt::OddEvenFill;
+    void setPolyFillMode(PolyFillMode mode) {
+        m_dc.fillRule = mode == PolyFillMode::Winding ? Qt::WindingFill : Qt::OddEvenFill;
     }
-    void setRop2(int rop2) { m_dc.rop2 = rop2; }
-    void setArcDirection(int direction) { m_dc.clockwise = direction == 2; }
+    void setRop2(Rop2 rop2) { m_dc.rop2 = rop2; }
+    void setArcDirection(ArcDirection direction) {
+        m_dc.clockwise = direction == ArcDirection::Clockwise;
+    }
     void scaleWindowExt(double xNum, double xDenom, double yNum, double yDenom);
     void scaleViewportExt(double xNum, double xDenom, double yNum, double yDenom);
     void offsetViewportOrg(QPointF by) { m_dc.viewportOrg += by; }
@@ -123,7 +123,7 @@ public:
     void addObject(GdiObject object);
     void setObject(qint64 slot, GdiObject object);
     void selectObject(qint64 slot);
-    void selectStockObject(quint32 index);
+    void selectStockObject(StockObject object);
     void deleteObject(qint64 slot);
 
     // Drawing in logical units.
@@ -169,7 +169,7 @@ public:
     void fillPath();
     void strokePath();
     void strokeAndFillPath();
-    void selectClipPath(int mode);
+    void selectClipPath(RegionMode mode);
 
     QTransform transform() const;
 
@@ -184,13 +184,13 @@ private:
         int textAlign = 0;
         Qt::FillRule fillRule = Qt::OddEvenFill;
         QPointF position;
-        int mapMode = 1; // MM_TEXT
+        MapMode mapMode = MapMode::Text;
         QPointF windowOrg;
         QSizeF windowExt{1, 1};
         QPointF viewportOrg;
         QSizeF viewportExt{1, 1};
         QTransform world;
-        int rop2 = 13; // R2_COPYPEN
+        Rop2 rop2 = Rop2::CopyPen;
         bool clockwise = false;
         std::optional<ClipArea> clip; // picture pixels
     };

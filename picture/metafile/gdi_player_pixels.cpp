@@ -18,7 +18,7 @@ constexpr int kRopStripRows = 256;
 
 void GdiPlayer::blit(const GdiBlit& blit) {
     const quint8 code = (blit.rop >> 16) & 0xFF;
-    if (code == 0xAA && blit.mask.isNull()) {
+    if (code == Rop3::Destination && blit.mask.isNull()) {
         return; // the destination stays as it is
     }
     const QTransform toPicture = transform();
@@ -39,7 +39,7 @@ void GdiPlayer::blit(const GdiBlit& blit) {
     const QTransform sourceToPicture = sourceToLogical * toPicture;
     if (blit.mask.isNull()) {
         switch (code) {
-        case 0xCC: // SRCCOPY
+        case Rop3::SrcCopy:
             if (hasSource && spend(mapped.boundingRect())) {
                 m_painter.save();
                 m_painter.setTransform(sourceToPicture);
@@ -47,18 +47,18 @@ void GdiPlayer::blit(const GdiBlit& blit) {
                 m_painter.restore();
             }
             return;
-        case 0xF0: // PATCOPY
+        case Rop3::PatCopy:
             if (spend(mapped.boundingRect())) {
-                if (m_dc.brush.style == GdiBrush::kHatched && m_dc.opaqueBackground) {
+                if (m_dc.brush.style == BrushStyle::Hatched && m_dc.opaqueBackground) {
                     m_painter.fillPath(mapped, m_dc.backgroundColour);
                 }
                 m_painter.fillPath(mapped, brush());
             }
             return;
-        case 0x00: // BLACKNESS
-        case 0xFF: // WHITENESS
+        case Rop3::Blackness:
+        case Rop3::Whiteness:
             if (spend(mapped.boundingRect())) {
-                m_painter.fillPath(mapped, code == 0 ? Qt::black : Qt::white);
+                m_painter.fillPath(mapped, code == Rop3::Blackness ? Qt::black : Qt::white);
             }
             return;
         default:
@@ -112,7 +112,7 @@ void GdiPlayer::blitThroughPixels(const GdiBlit& blit, const QTransform& sourceT
         QImage pattern;
         if (usesPattern) {
             pattern = QImage(area.size(), QImage::Format_RGB32);
-            pattern.fill(m_dc.brush.style == GdiBrush::kHatched && m_dc.opaqueBackground
+            pattern.fill(m_dc.brush.style == BrushStyle::Hatched && m_dc.opaqueBackground
                              ? m_dc.backgroundColour
                              : QColor(Qt::white));
             QPainter painter(&pattern);

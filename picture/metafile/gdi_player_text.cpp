@@ -17,17 +17,6 @@ namespace {
 constexpr int kMaxFontPixels = 2048;
 constexpr int kDefaultFontPixels = 12;
 
-constexpr int kEtoOpaque = 0x2;
-constexpr int kEtoClipped = 0x4;
-
-constexpr int kTextAlignUpdateCp = 1;
-constexpr int kTextAlignHorizontal = 6;
-constexpr int kTextAlignRight = 2;
-constexpr int kTextAlignCenter = 6;
-constexpr int kTextAlignVertical = 24;
-constexpr int kTextAlignBottom = 8;
-constexpr int kTextAlignBaseline = 24;
-
 // The pixel size of a LOGFONT height: negative gives the em height, positive the cell height
 // (em plus internal leading).
 QFont FontForHeight(QFont font, double height) {
@@ -57,7 +46,7 @@ void GdiPlayer::text(const GdiText& output) {
         area.addRect(output.rect->normalized());
         return toPicture.map(area);
     };
-    if ((output.options & kEtoOpaque) && output.rect) {
+    if ((output.options & Eto::Opaque) && output.rect) {
         const QPainterPath area = pictureRect();
         if (spend(area.boundingRect())) {
             m_painter.fillPath(area, m_dc.backgroundColour);
@@ -65,10 +54,10 @@ void GdiPlayer::text(const GdiText& output) {
     }
     const qsizetype count =
         output.glyphs.empty() ? output.text.size() : qsizetype(output.glyphs.size());
-    if (count == 0 || m_dc.rop2 == kRop2Nop) {
+    if (count == 0 || m_dc.rop2 == Rop2::Nop) {
         return;
     }
-    const bool fromCurrent = (m_dc.textAlign & kTextAlignUpdateCp) != 0;
+    const bool fromCurrent = (m_dc.textAlign & TextAlign::UpdateCp) != 0;
     const QPointF anchor = toPicture.map(fromCurrent ? m_dc.position : output.reference);
     const double verticalScale = std::hypot(toPicture.m21(), toPicture.m22());
     const double horizontalScale = std::hypot(toPicture.m11(), toPicture.m12());
@@ -107,22 +96,22 @@ void GdiPlayer::text(const GdiText& output) {
                              ? metrics.horizontalAdvance(output.text)
                              : positions.back();
     double x = 0;
-    switch (m_dc.textAlign & kTextAlignHorizontal) {
-    case kTextAlignCenter:
+    switch (m_dc.textAlign & TextAlign::HorizontalMask) {
+    case TextAlign::Center:
         x = -width / 2;
         break;
-    case kTextAlignRight:
+    case TextAlign::Right:
         x = -width;
         break;
     default:
         break;
     }
     double y = metrics.ascent();
-    switch (m_dc.textAlign & kTextAlignVertical) {
-    case kTextAlignBaseline:
+    switch (m_dc.textAlign & TextAlign::VerticalMask) {
+    case TextAlign::Baseline:
         y = 0;
         break;
-    case kTextAlignBottom:
+    case TextAlign::Bottom:
         y = -metrics.descent();
         break;
     default:
@@ -132,13 +121,13 @@ void GdiPlayer::text(const GdiText& output) {
     const QRectF box(x, y - metrics.ascent(), width, metrics.height());
     if (spend(QTransform().translate(anchor.x(), anchor.y()).rotate(angle).mapRect(box))) {
         m_painter.save();
-        if ((output.options & kEtoClipped) && output.rect) {
+        if ((output.options & Eto::Clipped) && output.rect) {
             m_painter.setClipPath(pictureRect(), Qt::IntersectClip);
         }
         m_painter.setCompositionMode(Rop2CompositionMode(m_dc.rop2));
         m_painter.translate(anchor);
         m_painter.rotate(angle);
-        if (m_dc.opaqueBackground && !(output.options & kEtoOpaque)) {
+        if (m_dc.opaqueBackground && !(output.options & Eto::Opaque)) {
             m_painter.fillRect(box, m_dc.backgroundColour);
         }
         m_painter.setFont(font);

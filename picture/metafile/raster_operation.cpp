@@ -29,63 +29,63 @@ void ApplyTernaryRop(std::uint8_t code, const std::uint32_t* p, const std::uint3
                      const std::uint32_t* d, std::uint32_t* r, int count) {
     constexpr std::uint32_t kRgb = 0x00FFFFFF;
     switch (code) {
-    case 0x00: // BLACKNESS
+    case Rop3::Blackness:
         for (int i = 0; i < count; ++i)
             r[i] = 0;
         return;
-    case 0xFF: // WHITENESS
+    case Rop3::Whiteness:
         for (int i = 0; i < count; ++i)
             r[i] = kRgb;
         return;
-    case 0x55: // DSTINVERT
+    case Rop3::DstInvert:
         for (int i = 0; i < count; ++i)
             r[i] = ~d[i] & kRgb;
         return;
-    case 0xAA: // destination unchanged
+    case Rop3::Destination:
         for (int i = 0; i < count; ++i)
             r[i] = d[i] & kRgb;
         return;
-    case 0xCC: // SRCCOPY
+    case Rop3::SrcCopy:
         for (int i = 0; i < count; ++i)
             r[i] = s[i] & kRgb;
         return;
-    case 0x33: // NOTSRCCOPY
+    case Rop3::NotSrcCopy:
         for (int i = 0; i < count; ++i)
             r[i] = ~s[i] & kRgb;
         return;
-    case 0x88: // SRCAND
+    case Rop3::SrcAnd:
         for (int i = 0; i < count; ++i)
             r[i] = s[i] & d[i] & kRgb;
         return;
-    case 0xEE: // SRCPAINT
+    case Rop3::SrcPaint:
         for (int i = 0; i < count; ++i)
             r[i] = (s[i] | d[i]) & kRgb;
         return;
-    case 0x66: // SRCINVERT
+    case Rop3::SrcInvert:
         for (int i = 0; i < count; ++i)
             r[i] = (s[i] ^ d[i]) & kRgb;
         return;
-    case 0x44: // SRCERASE
+    case Rop3::SrcErase:
         for (int i = 0; i < count; ++i)
             r[i] = s[i] & ~d[i] & kRgb;
         return;
-    case 0xF0: // PATCOPY
+    case Rop3::PatCopy:
         for (int i = 0; i < count; ++i)
             r[i] = p[i] & kRgb;
         return;
-    case 0x5A: // PATINVERT
+    case Rop3::PatInvert:
         for (int i = 0; i < count; ++i)
             r[i] = (p[i] ^ d[i]) & kRgb;
         return;
-    case 0xC0: // MERGECOPY
+    case Rop3::MergeCopy:
         for (int i = 0; i < count; ++i)
             r[i] = p[i] & s[i] & kRgb;
         return;
-    case 0xB8: // PSDPxax: source bits choose pattern (1) or destination (0)
+    case Rop3::PsdPxax: // source bits choose pattern (1) or destination (0)
         for (int i = 0; i < count; ++i)
             r[i] = ((s[i] & p[i]) | (~s[i] & d[i])) & kRgb;
         return;
-    case 0xE2: // DSPDxax: source bits choose pattern (0) or destination (1)
+    case Rop3::DspDxax: // source bits choose pattern (0) or destination (1)
         for (int i = 0; i < count; ++i)
             r[i] = ((s[i] & d[i]) | (~s[i] & p[i])) & kRgb;
         return;
@@ -99,37 +99,37 @@ void ApplyTernaryRop(std::uint8_t code, const std::uint32_t* p, const std::uint3
     }
 }
 
-QPainter::CompositionMode Rop2CompositionMode(int rop2) {
+QPainter::CompositionMode Rop2CompositionMode(Rop2 rop2) {
     switch (rop2) {
-    case 1:
+    case Rop2::Black:
         return QPainter::RasterOp_ClearDestination;
-    case 2:
+    case Rop2::NotMergePen:
         return QPainter::RasterOp_NotSourceAndNotDestination;
-    case 3:
+    case Rop2::MaskNotPen:
         return QPainter::RasterOp_NotSourceAndDestination;
-    case 4:
+    case Rop2::NotCopyPen:
         return QPainter::RasterOp_NotSource;
-    case 5:
+    case Rop2::MaskPenNot:
         return QPainter::RasterOp_SourceAndNotDestination;
-    case 6:
+    case Rop2::Not:
         return QPainter::RasterOp_NotDestination;
-    case 7:
+    case Rop2::XorPen:
         return QPainter::RasterOp_SourceXorDestination;
-    case 8:
+    case Rop2::NotMaskPen:
         return QPainter::RasterOp_NotSourceOrNotDestination;
-    case 9:
+    case Rop2::MaskPen:
         return QPainter::RasterOp_SourceAndDestination;
-    case 10:
+    case Rop2::NotXorPen:
         return QPainter::RasterOp_NotSourceXorDestination;
-    case 12:
+    case Rop2::MergeNotPen:
         return QPainter::RasterOp_NotSourceOrDestination;
-    case 14:
+    case Rop2::MergePenNot:
         return QPainter::RasterOp_SourceOrNotDestination;
-    case 15:
+    case Rop2::MergePen:
         return QPainter::RasterOp_SourceOrDestination;
-    case 16:
+    case Rop2::White:
         return QPainter::RasterOp_SetDestination;
-    default: // R2_COPYPEN and anything unknown
+    default: // Rop2::CopyPen and anything unknown
         return QPainter::CompositionMode_SourceOver;
     }
 }

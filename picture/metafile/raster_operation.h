@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/metafile/gdi_constants.h"
+
 #include <QPainter>
 #include <cstdint>
 
@@ -21,8 +23,7 @@ void ApplyTernaryRop(std::uint8_t code, const std::uint32_t* pattern, const std:
                      const std::uint32_t* destination, std::uint32_t* result, int count);
 
 // The binary raster operation of lines and fills (SetROP2), as QPainter's composition mode;
-// R2_NOP is reported separately because nothing is drawn.
-inline constexpr int kRop2Nop = 11;
-QPainter::CompositionMode Rop2CompositionMode(int rop2);
+// Rop2::Nop is the caller's to handle because nothing is drawn.
+QPainter::CompositionMode Rop2CompositionMode(Rop2 rop2);
 
 } // namespace lumadesk
