@@ -31,8 +31,6 @@
 #include "picture/decoders.h"
 #include "picture/jpeg_picture.h"
 
-TfrmClient* frmClient = nullptr;
-
 using namespace lumadesk;
 
 namespace {
@@ -116,11 +114,7 @@ TfrmClient::TfrmClient(QWidget* parent, Seams seams)
     bindEvents();
 }
 
-TfrmClient::~TfrmClient() {
-    if (frmClient == this) {
-        frmClient = nullptr;
-    }
-}
+TfrmClient::~TfrmClient() = default;
 
 void TfrmClient::buildControls() {
     m_label1 = MakeLabel(this, "Label1", QStringLiteral("Lista immagini acquisite sul server"),
@@ -284,13 +278,13 @@ void TfrmClient::JvTrayIcon1Click(QSystemTrayIcon::ActivationReason) {
 }
 
 void TfrmClient::imgMainDblClick() {
-    if (Form_zoom == nullptr) {
+    if (m_zoomWindow == nullptr) {
         return;
     }
     const std::optional<std::string> entry = m_model.selectedEntryText();
-    Form_zoom->ShowZoom(m_imgMain->picture(),
-                        entry ? std::optional<QString>(QString::fromStdString(*entry))
-                              : std::nullopt);
+    m_zoomWindow->ShowZoom(m_imgMain->picture(),
+                           entry ? std::optional<QString>(QString::fromStdString(*entry))
+                                 : std::nullopt);
 }
 
 void TfrmClient::showImageList() {

@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace lumadesk {
 class ImageView;
+class TForm_zoom;
 class WindowPlacement;
 } // namespace lumadesk
 
@@ -32,9 +33,13 @@ public:
 
     explicit TfrmClient(QWidget* parent = nullptr, Seams seams = {});
     ~TfrmClient() override;
+    TfrmClient(const TfrmClient&) = delete;
+    TfrmClient& operator=(const TfrmClient&) = delete;
 
     // The creation step: the options area starts closed.
     void FormCreate();
+    // The window that the preview's double click fills and shows; none before it exists.
+    void setZoomWindow(lumadesk::TForm_zoom* zoomWindow) { m_zoomWindow = zoomWindow; }
 
     lumadesk::MainWindowModel& model() { return m_model; }
     QSystemTrayIcon* JvTrayIcon1() const { return m_trayIcon; }
@@ -96,7 +101,5 @@ private:
     QPlainTextEdit* m_memo1 = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     lumadesk::WindowPlacement* m_placement = nullptr;
+    lumadesk::TForm_zoom* m_zoomWindow = nullptr;
 };
-
-// The one main window of the process; the start-up creates it first of all.
-extern TfrmClient* frmClient;

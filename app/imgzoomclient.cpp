@@ -7,8 +7,6 @@
 
 namespace lumadesk {
 
-TForm_zoom* Form_zoom = nullptr;
-
 namespace {
 
 const QString kDesignedTitle = QStringLiteral("Lumadesk - Anteprima immagine");

@@ -47,7 +47,4 @@ private:
     bool m_imageTopAligned = false;
 };
 
-// The one zoom window of the process; the start-up creates it.
-extern TForm_zoom* Form_zoom;
-
 } // namespace lumadesk

@@ -6,8 +6,6 @@
 
 namespace lumadesk {
 
-TForm_FileVersion* Form_FileVersion = nullptr;
-
 TForm_FileVersion::TForm_FileVersion(QWidget* mainWindow, QWidget* parent)
     : QWidget(parent), m_mainWindow(mainWindow),
       m_lblfileversion(new QLabel(QString::fromStdString(m_model.VersionText()), this)),
@@ -27,11 +25,6 @@ TForm_FileVersion::TForm_FileVersion(QWidget* mainWindow, QWidget* parent)
     m_button2->setGeometry(336, 48, 97, 25);
     connect(m_button1, &QPushButton::clicked, this, &TForm_FileVersion::Button1Click);
     connect(m_button2, &QPushButton::clicked, this, &TForm_FileVersion::Button2Click);
-}
-
-TForm_FileVersion::~TForm_FileVersion() {
-    if (Form_FileVersion == this)
-        Form_FileVersion = nullptr;
 }
 
 void TForm_FileVersion::FormCreate() {

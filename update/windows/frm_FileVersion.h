@@ -16,7 +16,6 @@ class TForm_FileVersion : public QWidget {
     Q_OBJECT
 public:
     explicit TForm_FileVersion(QWidget* mainWindow, QWidget* parent = nullptr);
-    ~TForm_FileVersion() override;
 
     void FormCreate();
     // The panel's own version into lblfileversion and the main window's title.
@@ -36,7 +35,5 @@ private:
     QLineEdit* m_edit1;
     QPushButton* m_button2;
 };
-
-extern TForm_FileVersion* Form_FileVersion;
 
 } // namespace lumadesk

@@ -272,7 +272,7 @@ TEST_F(MainWindowTest, FetchedJpegDecodesDuringTheWaitAndFailsOnceWhenFirstPaint
     std::vector<std::string> errors;
     SetErrorBoxHandler([&errors](const std::string& message) { errors.push_back(message); });
     TForm_zoom zoom;
-    Form_zoom = &zoom;
+    m_window.setZoomWindow(&zoom);
 
     const long before = JpegDecodeCount();
     long decodedInWait = -1;
@@ -297,7 +297,7 @@ TEST_F(MainWindowTest, FetchedJpegDecodesDuringTheWaitAndFailsOnceWhenFirstPaint
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(JpegDecodeCount() - before, 1);
     SetErrorBoxHandler({});
-    Form_zoom = nullptr;
+    m_window.setZoomWindow(nullptr);
 }
 
 TEST_F(MainWindowTest, ExitAsksAndEndsOnlyOnOk) {

@@ -16,10 +16,7 @@ namespace {
 
 class VersionWindowTest : public testing::Test {
 protected:
-    VersionWindowTest() {
-        mainWindow.setWindowTitle("ORVEX Lumadesk");
-        Form_FileVersion = &window;
-    }
+    VersionWindowTest() { mainWindow.setWindowTitle("ORVEX Lumadesk"); }
 
     void Fake(std::map<std::string, std::string> versions) {
         window.Model().SetSources({[this, versions](const std::filesystem::path& path) {
@@ -93,14 +90,10 @@ TEST_F(VersionWindowTest, MissingCompanionReadsAsZeros) {
     EXPECT_EQ(window.lblfileversion()->text(), "0.0.0.0");
 }
 
-TEST(VersionWindowReference, ClearedWhenTheWindowGoes) {
-    {
-        TForm_FileVersion window(nullptr);
-        Form_FileVersion = &window;
-        window.FormCreate(); // without a main window only the label changes
-        EXPECT_NE(window.lblfileversion()->text(), "lblfileversion");
-    }
-    EXPECT_EQ(Form_FileVersion, nullptr);
+TEST(VersionWindowAlone, CreationWithoutAMainWindowChangesOnlyTheLabel) {
+    TForm_FileVersion window(nullptr);
+    window.FormCreate();
+    EXPECT_NE(window.lblfileversion()->text(), "lblfileversion");
 }
 
 } // namespace
