@@ -39,14 +39,14 @@ void Tform_checkupdate_interno::FormCreate() {
 }
 
 void Tform_checkupdate_interno::btn_UpdateClick() {
-    Button1Click();
+    readCompanionVersion();
     m_mxWebUpdate.ProductInfo.Version = m_versionWindow.Model().VersionText();
     m_mxWebUpdate.ProductInfo.SetURL(UpdatePageAddress());
     m_mxWebUpdate.CheckForNewVersion();
 }
 
-void Tform_checkupdate_interno::Button1Click() {
-    m_versionWindow.Button2Click();
+void Tform_checkupdate_interno::readCompanionVersion() {
+    m_versionWindow.showCompanionVersion();
 }
 
 void Tform_checkupdate_interno::mxWebUpdateDownload(WebUpdateAgent&, std::int32_t, std::int32_t) {

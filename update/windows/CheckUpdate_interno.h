@@ -22,7 +22,7 @@ public:
 
     void FormCreate();
     void btn_UpdateClick();
-    void Button1Click();
+    void readCompanionVersion();
 
     void mxWebUpdateDownload(WebUpdateAgent& sender, std::int32_t total, std::int32_t downloaded);
     void mxWebUpdateNoUpdateFound(WebUpdateAgent& sender);

@@ -58,18 +58,18 @@ TEST_F(VersionWindowTest, CreationPutsTheOwnVersionIntoTheMainTitle) {
     EXPECT_EQ(window.lblfileversion()->text(), "2.10.0.7");
 
     // The companion's version goes to the label only.
-    window.Button2Click();
+    window.showCompanionVersion();
     EXPECT_EQ(window.lblfileversion()->text(), "1.4.0.0");
     EXPECT_EQ(mainWindow.windowTitle(), "ORVEX Lumadesk - 2.10.0.7");
 }
 
 TEST_F(VersionWindowTest, CompanionPathIsTheFolderAndTheEditTextAsTyped) {
     Fake({});
-    window.Button2Click();
-    window.Edit1()->setText("sub/other.exe");
-    window.Button2Click();
-    window.Edit1()->setText("");
-    window.Button2Click();
+    window.showCompanionVersion();
+    window.companionName()->setText("sub/other.exe");
+    window.showCompanionVersion();
+    window.companionName()->setText("");
+    window.showCompanionVersion();
     EXPECT_EQ(asked, (std::vector<std::string>{"/opt/orvex/zadeduzezuvar.exe",
                                                "/opt/orvex/sub/other.exe", "/opt/orvex/"}));
 }
@@ -86,7 +86,7 @@ TEST_F(VersionWindowTest, MissingCompanionReadsAsZeros) {
     window.Model().SetSources({&FileVersionText, &ProgramPath, [&folder] {
                                    return std::filesystem::path(folder.path().toStdString());
                                }});
-    window.Button2Click();
+    window.showCompanionVersion();
     EXPECT_EQ(window.lblfileversion()->text(), "0.0.0.0");
 }
 
