@@ -34,8 +34,6 @@
 #include "picture/decoders.h"
 #include "picture/jpeg_picture.h"
 
-TfrmClient* frmClient = nullptr;
-
 using namespace lumadesk;
 
 namespace {
@@ -122,112 +120,115 @@ TfrmClient::TfrmClient(QWidget* parent, Seams seams)
     bindEvents();
 }
 
-TfrmClient::~TfrmClient() {
-    if (frmClient == this) {
-        frmClient = nullptr;
-    }
-}
+TfrmClient::~TfrmClient() = default;
 
 void TfrmClient::buildControls() {
-    m_label1 = MakeLabel(this, "Label1", QStringLiteral("Lista immagini acquisite sul server"),
-                         {8, 8, 158, 13});
+    m_imageListLabel = MakeLabel(
+        this, "Label1", QStringLiteral("Lista immagini acquisite sul server"), {8, 8, 158, 13});
     m_lstAvailableImages = new QListWidget(this);
     m_lstAvailableImages->setObjectName(QStringLiteral("lstAvailableImages"));
     m_lstAvailableImages->setGeometry(8, 24, 305, 205);
     m_lstAvailableImages->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_lstAvailableImages->setAccessibleName(m_label1->text());
-    m_label3 = MakeLabel(this, "Label3", QStringLiteral("Anteprima immagine"), {322, 5, 94, 13});
+    m_lstAvailableImages->setAccessibleName(m_imageListLabel->text());
+    m_previewLabel =
+        MakeLabel(this, "Label3", QStringLiteral("Anteprima immagine"), {322, 5, 94, 13});
 
-    m_bevel1 = new QFrame(this);
-    m_bevel1->setObjectName(QStringLiteral("Bevel1"));
-    m_bevel1->setGeometry(322, 24, 265, 181);
-    m_bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    m_previewFrame = new QFrame(this);
+    m_previewFrame->setObjectName(QStringLiteral("Bevel1"));
+    m_previewFrame->setGeometry(322, 24, 265, 181);
+    m_previewFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     m_imgMain = MakeImageView(this, "imgMain", {325, 29, 258, 170},
                               QStringLiteral(":/logos/preview_logo.gif"));
     m_imgMain->setToolTip(QStringLiteral("Doppio click per lo zoom del doclumento"));
     m_imgMain->setAccessibleName(m_imgMain->toolTip());
-    m_image1 = MakeImageView(this, "Image1", {325, 205, 100, 27},
-                             QStringLiteral(":/logos/small_logo.gif"));
-    m_image1->setAccessibleName(QStringLiteral("Logo ORVEX Lumadesk"));
+    m_logo = MakeImageView(this, "Image1", {325, 205, 100, 27},
+                           QStringLiteral(":/logos/small_logo.gif"));
+    m_logo->setAccessibleName(QStringLiteral("Logo ORVEX Lumadesk"));
 
-    m_bitBtn6 = MakePictureButton(this, "BitBtn6", QStringLiteral("options"), 32,
-                                  QStringLiteral("Apre/Chiude opzioni Lumadesk"), {8, 235, 58, 42});
-    m_bitBtn2 =
+    m_optionsButton =
+        MakePictureButton(this, "BitBtn6", QStringLiteral("options"), 32,
+                          QStringLiteral("Apre/Chiude opzioni Lumadesk"), {8, 235, 58, 42});
+    m_refreshButton =
         MakePictureButton(this, "BitBtn2", QStringLiteral("refresh"), 32,
                           QStringLiteral("Aggiorna lista immagini dal server"), {72, 235, 50, 41});
-    m_bitBtn1 = MakePictureButton(this, "BitBtn1", QStringLiteral("scanner"), 48,
-                                  QStringLiteral("Richiede una nuova scansione di un documento"),
-                                  {144, 235, 90, 42});
-    m_bitBtn3 = MakePictureButton(this, "BitBtn3", QStringLiteral("fetch"), 32,
-                                  QStringLiteral("Preleva dal server immagine selezionata"),
-                                  {264, 235, 49, 41});
-    m_bitBtn4 = MakePictureButton(this, "BitBtn4", QStringLiteral("tray"), 32,
-                                  QStringLiteral("Iconizza sulla barra"), {451, 235, 58, 42});
-    m_bitBtn7 = MakePictureButton(this, "BitBtn7", QStringLiteral("exit"), 24,
-                                  QStringLiteral("Chiude Lumadesk"), {529, 235, 58, 42});
-    m_bitBtn7->setText(QStringLiteral("&"));
+    m_scanButton = MakePictureButton(this, "BitBtn1", QStringLiteral("scanner"), 48,
+                                     QStringLiteral("Richiede una nuova scansione di un documento"),
+                                     {144, 235, 90, 42});
+    m_fetchButton = MakePictureButton(this, "BitBtn3", QStringLiteral("fetch"), 32,
+                                      QStringLiteral("Preleva dal server immagine selezionata"),
+                                      {264, 235, 49, 41});
+    m_trayButton = MakePictureButton(this, "BitBtn4", QStringLiteral("tray"), 32,
+                                     QStringLiteral("Iconizza sulla barra"), {451, 235, 58, 42});
+    m_exitButton = MakePictureButton(this, "BitBtn7", QStringLiteral("exit"), 24,
+                                     QStringLiteral("Chiude Lumadesk"), {529, 235, 58, 42});
+    m_exitButton->setText(QStringLiteral("&"));
 
-    m_groupBox2 = new QGroupBox(QStringLiteral("Connessione  ORVEX Lumahost"), this);
-    m_groupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    m_groupBox2->setGeometry(8, 301, 193, 105);
-    QLabel* label2 = MakeLabel(m_groupBox2, "Label2", QStringLiteral("Server"), {46, 20, 31, 13});
-    m_edtServerHost = MakeEdit(m_groupBox2, "edtServerHost",
+    m_connectionBox = new QGroupBox(QStringLiteral("Connessione  ORVEX Lumahost"), this);
+    m_connectionBox->setObjectName(QStringLiteral("GroupBox2"));
+    m_connectionBox->setGeometry(8, 301, 193, 105);
+    QLabel* hostLabel =
+        MakeLabel(m_connectionBox, "Label2", QStringLiteral("Server"), {46, 20, 31, 13});
+    m_edtServerHost = MakeEdit(m_connectionBox, "edtServerHost",
                                QString::fromStdString(m_model.settings().host), {83, 20, 91, 21});
-    QLabel* label4 = MakeLabel(m_groupBox2, "Label4", QStringLiteral("Porta"), {52, 47, 25, 13});
+    QLabel* portLabel =
+        MakeLabel(m_connectionBox, "Label4", QStringLiteral("Porta"), {52, 47, 25, 13});
     m_edtServerPort =
-        MakeEdit(m_groupBox2, "edtServerPort", QString::fromStdString(m_model.settings().portText),
-                 {84, 47, 37, 21});
-    QLabel* label5 =
-        MakeLabel(m_groupBox2, "Label5", QStringLiteral("ID Postazione"), {12, 74, 66, 13});
-    m_edit1 = MakeEdit(m_groupBox2, "Edit1",
-                       QString::fromStdString(m_model.settings().workstationId), {87, 74, 91, 21});
+        MakeEdit(m_connectionBox, "edtServerPort",
+                 QString::fromStdString(m_model.settings().portText), {84, 47, 37, 21});
+    QLabel* workstationLabel =
+        MakeLabel(m_connectionBox, "Label5", QStringLiteral("ID Postazione"), {12, 74, 66, 13});
+    m_edtWorkstationId =
+        MakeEdit(m_connectionBox, "Edit1", QString::fromStdString(m_model.settings().workstationId),
+                 {87, 74, 91, 21});
 
     // Screen readers name each field after its label.
     for (const auto& [label, field] :
-         {std::pair{label2, m_edtServerHost}, std::pair{label4, m_edtServerPort},
-          std::pair{label5, m_edit1}}) {
+         {std::pair{hostLabel, m_edtServerHost}, std::pair{portLabel, m_edtServerPort},
+          std::pair{workstationLabel, m_edtWorkstationId}}) {
         label->setBuddy(field);
         field->setAccessibleName(label->text());
     }
-    m_groupBox2->setAccessibleName(m_groupBox2->title());
+    m_connectionBox->setAccessibleName(m_connectionBox->title());
 
-    m_groupBox1 = new QGroupBox(QStringLiteral("Log"), this);
-    m_groupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    m_groupBox1->setGeometry(312, 298, 273, 105);
-    m_memo1 = new QPlainTextEdit(m_groupBox1);
-    m_memo1->setObjectName(QStringLiteral("Memo1"));
-    m_memo1->setGeometry(3, 16, 262, 86);
-    m_memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_memo1->setTabChangesFocus(true);
-    m_memo1->setAccessibleName(m_groupBox1->title());
-    m_groupBox1->setAccessibleName(m_groupBox1->title());
+    m_logBox = new QGroupBox(QStringLiteral("Log"), this);
+    m_logBox->setObjectName(QStringLiteral("GroupBox1"));
+    m_logBox->setGeometry(312, 298, 273, 105);
+    m_log = new QPlainTextEdit(m_logBox);
+    m_log->setObjectName(QStringLiteral("Memo1"));
+    m_log->setGeometry(3, 16, 262, 86);
+    m_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_log->setTabChangesFocus(true);
+    m_log->setAccessibleName(m_logBox->title());
+    m_logBox->setAccessibleName(m_logBox->title());
 
     m_trayIcon = new QSystemTrayIcon(windowIcon(), this); // the same scanner
     m_trayIcon->setObjectName(QStringLiteral("JvTrayIcon1"));
     m_trayIcon->setToolTip(QStringLiteral("ORVEX Lumadesk"));
 
     QWidget* const focusOrder[] = {
-        m_lstAvailableImages, m_bitBtn6,       m_bitBtn7, m_bitBtn1, m_bitBtn2, m_bitBtn3, m_memo1,
-        m_edtServerHost,      m_edtServerPort, m_edit1,   m_bitBtn4};
+        m_lstAvailableImages, m_optionsButton,    m_exitButton, m_scanButton,
+        m_refreshButton,      m_fetchButton,      m_log,        m_edtServerHost,
+        m_edtServerPort,      m_edtWorkstationId, m_trayButton};
     for (std::size_t i = 1; i < std::size(focusOrder); ++i) {
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
     }
 }
 
 void TfrmClient::bindEvents() {
-    connect(m_bitBtn1, &QPushButton::clicked, this, &TfrmClient::BitBtn1Click);
-    connect(m_bitBtn2, &QPushButton::clicked, this, &TfrmClient::BitBtn2Click);
-    connect(m_bitBtn3, &QPushButton::clicked, this, &TfrmClient::BitBtn3Click);
-    connect(m_bitBtn4, &QPushButton::clicked, this, &TfrmClient::BitBtn4Click);
-    connect(m_bitBtn6, &QPushButton::clicked, this, &TfrmClient::BitBtn6Click);
-    connect(m_bitBtn7, &QPushButton::clicked, this, &TfrmClient::BitBtn7Click);
+    connect(m_scanButton, &QPushButton::clicked, this, &TfrmClient::requestScan);
+    connect(m_refreshButton, &QPushButton::clicked, this, &TfrmClient::refreshImageList);
+    connect(m_fetchButton, &QPushButton::clicked, this, &TfrmClient::fetchSelectedImage);
+    connect(m_trayButton, &QPushButton::clicked, this, &TfrmClient::hideToTray);
+    connect(m_optionsButton, &QPushButton::clicked, this, &TfrmClient::toggleOptions);
+    connect(m_exitButton, &QPushButton::clicked, this, &TfrmClient::exitWithConfirmation);
     // The icon reports a click at the button's release, wherever the tray lets us see it.
     connect(new TrayClickAtRelease(m_trayIcon), &TrayClickAtRelease::clicked, this,
-            &TfrmClient::JvTrayIcon1Click);
+            &TfrmClient::restoreFromTray);
     // Enter clicks the focused button as space does, while no button is the window's default.
-    for (QPushButton* button : {m_bitBtn1, m_bitBtn2, m_bitBtn3, m_bitBtn4, m_bitBtn6, m_bitBtn7}) {
+    for (QPushButton* button : {m_scanButton, m_refreshButton, m_fetchButton, m_trayButton,
+                                m_optionsButton, m_exitButton}) {
         button->installEventFilter(this);
     }
     // A double click anywhere on the list, on an entry or not.
@@ -239,7 +240,7 @@ void TfrmClient::bindEvents() {
             [this](const QString& text) { m_model.settings().host = text.toStdString(); });
     connect(m_edtServerPort, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_model.settings().portText = text.toStdString(); });
-    connect(m_edit1, &QLineEdit::textChanged, this,
+    connect(m_edtWorkstationId, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_model.settings().workstationId = text.toStdString(); });
     connect(m_lstAvailableImages, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> selected = m_lstAvailableImages->selectedItems();
@@ -265,41 +266,41 @@ void TfrmClient::FormCreate() {
     m_model.formCreate();
 }
 
-void TfrmClient::BitBtn1Click() {
+void TfrmClient::requestScan() {
     m_model.requestScan();
 }
-void TfrmClient::BitBtn2Click() {
+void TfrmClient::refreshImageList() {
     m_model.refreshImageList();
 }
-void TfrmClient::BitBtn3Click() {
+void TfrmClient::fetchSelectedImage() {
     m_model.fetchSelectedImage();
 }
 void TfrmClient::lstAvailableImagesDblClick() {
     m_model.fetchSelectedImage();
 }
-void TfrmClient::BitBtn4Click() {
+void TfrmClient::hideToTray() {
     m_model.hideToTray();
 }
-void TfrmClient::BitBtn6Click() {
+void TfrmClient::toggleOptions() {
     m_model.toggleOptions();
 }
-void TfrmClient::BitBtn7Click() {
+void TfrmClient::exitWithConfirmation() {
     m_model.exitWithConfirmation();
 }
 
-void TfrmClient::JvTrayIcon1Click(QSystemTrayIcon::ActivationReason) {
+void TfrmClient::restoreFromTray(QSystemTrayIcon::ActivationReason) {
     // Every button restores, so which one it was does not matter.
     m_model.restoreFromTray();
 }
 
 void TfrmClient::imgMainDblClick() {
-    if (Form_zoom == nullptr) {
+    if (m_zoomWindow == nullptr) {
         return;
     }
     const std::optional<std::string> entry = m_model.selectedEntryText();
-    Form_zoom->ShowZoom(m_imgMain->picture(),
-                        entry ? std::optional<QString>(QString::fromStdString(*entry))
-                              : std::nullopt);
+    m_zoomWindow->ShowZoom(m_imgMain->picture(),
+                           entry ? std::optional<QString>(QString::fromStdString(*entry))
+                                 : std::nullopt);
 }
 
 void TfrmClient::showImageList() {
@@ -312,9 +313,9 @@ void TfrmClient::showImageList() {
 
 void TfrmClient::appendLogLine(const std::string& line) {
     // Every line ends with a line break, as the operator's own typing may not.
-    QTextCursor cursor(m_memo1->document());
+    QTextCursor cursor(m_log->document());
     cursor.movePosition(QTextCursor::End);
-    const QString text = m_memo1->toPlainText();
+    const QString text = m_log->toPlainText();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) {
         cursor.insertBlock();
     }

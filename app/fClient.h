@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace lumadesk {
 class ImageView;
+class TForm_zoom;
 class WindowPlacement;
 } // namespace lumadesk
 
@@ -32,22 +33,26 @@ public:
 
     explicit TfrmClient(QWidget* parent = nullptr, Seams seams = {});
     ~TfrmClient() override;
+    TfrmClient(const TfrmClient&) = delete;
+    TfrmClient& operator=(const TfrmClient&) = delete;
 
     // The creation step: the options area starts closed.
     void FormCreate();
+    // The window that the preview's double click fills and shows; none before it exists.
+    void setZoomWindow(lumadesk::TForm_zoom* zoomWindow) { m_zoomWindow = zoomWindow; }
 
     lumadesk::MainWindowModel& model() { return m_model; }
-    QSystemTrayIcon* JvTrayIcon1() const { return m_trayIcon; }
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
 
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn3Click();
-    void BitBtn4Click();
-    void BitBtn6Click();
-    void BitBtn7Click();
+    void requestScan();
+    void refreshImageList();
+    void fetchSelectedImage();
+    void hideToTray();
+    void toggleOptions();
+    void exitWithConfirmation();
     void lstAvailableImagesDblClick();
     void imgMainDblClick();
-    void JvTrayIcon1Click(QSystemTrayIcon::ActivationReason button);
+    void restoreFromTray(QSystemTrayIcon::ActivationReason button);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,27 +81,25 @@ private:
     std::optional<bool> m_trayAvailable;
     lumadesk::MainWindowModel m_model;
 
-    QLabel* m_label1 = nullptr;
+    QLabel* m_imageListLabel = nullptr;
     QListWidget* m_lstAvailableImages = nullptr;
-    QLabel* m_label3 = nullptr;
-    QFrame* m_bevel1 = nullptr;
+    QLabel* m_previewLabel = nullptr;
+    QFrame* m_previewFrame = nullptr;
     lumadesk::ImageView* m_imgMain = nullptr;
-    lumadesk::ImageView* m_image1 = nullptr;
-    QPushButton* m_bitBtn6 = nullptr;
-    QPushButton* m_bitBtn2 = nullptr;
-    QPushButton* m_bitBtn1 = nullptr;
-    QPushButton* m_bitBtn3 = nullptr;
-    QPushButton* m_bitBtn4 = nullptr;
-    QPushButton* m_bitBtn7 = nullptr;
-    QGroupBox* m_groupBox2 = nullptr;
+    lumadesk::ImageView* m_logo = nullptr;
+    QPushButton* m_optionsButton = nullptr;
+    QPushButton* m_refreshButton = nullptr;
+    QPushButton* m_scanButton = nullptr;
+    QPushButton* m_fetchButton = nullptr;
+    QPushButton* m_trayButton = nullptr;
+    QPushButton* m_exitButton = nullptr;
+    QGroupBox* m_connectionBox = nullptr;
     QLineEdit* m_edtServerHost = nullptr;
     QLineEdit* m_edtServerPort = nullptr;
-    QLineEdit* m_edit1 = nullptr;
-    QGroupBox* m_groupBox1 = nullptr;
-    QPlainTextEdit* m_memo1 = nullptr;
+    QLineEdit* m_edtWorkstationId = nullptr;
+    QGroupBox* m_logBox = nullptr;
+    QPlainTextEdit* m_log = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     lumadesk::WindowPlacement* m_placement = nullptr;
+    lumadesk::TForm_zoom* m_zoomWindow = nullptr;
 };
-
-// The one main window of the process; the start-up creates it first of all.
-extern TfrmClient* frmClient;

@@ -7,8 +7,6 @@
 
 namespace lumadesk {
 
-TForm_zoom* Form_zoom = nullptr;
-
 namespace {
 
 const QString kDesignedTitle = QStringLiteral("Lumadesk - Anteprima immagine");
@@ -27,48 +25,48 @@ QFont PixelFont(const QString& family, int pixels) {
 } // namespace
 
 TForm_zoom::TForm_zoom(QWidget* parent)
-    : QWidget(parent, Qt::Window), m_panel1(new QFrame(this)),
-      m_lmdLabel1(new RotatedLabel(kCaption, m_panel1)), m_image2(new ImageView(m_panel1)),
-      m_scrollBox1(new QScrollArea(this)), m_scrollContents(new QWidget),
-      m_image1(new ImageView(m_scrollContents)) {
+    : QWidget(parent, Qt::Window), m_sidePanel(new QFrame(this)),
+      m_caption(new RotatedLabel(kCaption, m_sidePanel)), m_logo(new ImageView(m_sidePanel)),
+      m_scrollBox(new QScrollArea(this)), m_scrollContents(new QWidget),
+      m_page(new ImageView(m_scrollContents)) {
     setObjectName("Form_zoom");
     setWindowTitle(kDesignedTitle);
     setFont(PixelFont("Tahoma", 11));
     move(0, 0);
     resize(kClientSize);
 
-    m_panel1->setObjectName("Panel1");
-    m_panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    m_panel1->setLineWidth(1);
-    m_panel1->setAccessibleName(kCaption.simplified());
+    m_sidePanel->setObjectName("Panel1");
+    m_sidePanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_sidePanel->setLineWidth(1);
+    m_sidePanel->setAccessibleName(kCaption.simplified());
 
-    m_lmdLabel1->setObjectName("LMDLabel1");
-    m_lmdLabel1->setFont(PixelFont("Verdana", 27));
-    m_lmdLabel1->setGeometry(-3, 8, 34, 306);
-    m_lmdLabel1->setAccessibleName(kCaption.simplified());
+    m_caption->setObjectName("LMDLabel1");
+    m_caption->setFont(PixelFont("Verdana", 27));
+    m_caption->setGeometry(-3, 8, 34, 306);
+    m_caption->setAccessibleName(kCaption.simplified());
 
-    m_image2->setObjectName("Image2");
-    m_image2->setCentered(true);
-    m_image2->setTransparent(true);
-    m_image2->setGeometry(-5, 320, 40, 145);
-    m_image2->setPicture(LoadProductLogo(kUprightLogoResource));
-    m_image2->setAccessibleName(QStringLiteral("Logo ORVEX Lumadesk"));
+    m_logo->setObjectName("Image2");
+    m_logo->setCentered(true);
+    m_logo->setTransparent(true);
+    m_logo->setGeometry(-5, 320, 40, 145);
+    m_logo->setPicture(LoadProductLogo(kUprightLogoResource));
+    m_logo->setAccessibleName(QStringLiteral("Logo ORVEX Lumadesk"));
 
-    m_scrollBox1->setObjectName("ScrollBox1");
-    m_scrollBox1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    m_scrollBox1->setLineWidth(3);
-    m_scrollBox1->setWidgetResizable(false);
-    m_scrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scrollBox1->viewport()->installEventFilter(this);
-    m_scrollBox1->setAccessibleName(QStringLiteral("Immagine ingrandita"));
+    m_scrollBox->setObjectName("ScrollBox1");
+    m_scrollBox->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_scrollBox->setLineWidth(3);
+    m_scrollBox->setWidgetResizable(false);
+    m_scrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollBox->viewport()->installEventFilter(this);
+    m_scrollBox->setAccessibleName(QStringLiteral("Immagine ingrandita"));
 
-    m_image1->setObjectName("Image1");
-    m_image1->setCentered(false);
-    m_image1->setTransparent(false);
-    m_image1->setGeometry(2, 0, 169, 200);
-    m_scrollContents->resize(m_image1->geometry().right() + 1, m_image1->geometry().bottom() + 1);
-    m_scrollBox1->setWidget(m_scrollContents);
+    m_page->setObjectName("Image1");
+    m_page->setCentered(false);
+    m_page->setTransparent(false);
+    m_page->setGeometry(2, 0, 169, 200);
+    m_scrollContents->resize(m_page->geometry().right() + 1, m_page->geometry().bottom() + 1);
+    m_scrollBox->setWidget(m_scrollContents);
     // A hidden window gets no resize event: lay it out for its designed size now.
     layoutAreas();
 }
@@ -80,12 +78,12 @@ void TForm_zoom::resizeEvent(QResizeEvent* event) {
 
 // The panel keeps the left edge at full height; the scroll box fills the rest.
 void TForm_zoom::layoutAreas() {
-    m_panel1->setGeometry(0, 0, kPanelWidth, height());
-    m_scrollBox1->setGeometry(kPanelWidth, 0, width() - kPanelWidth, height());
+    m_sidePanel->setGeometry(0, 0, kPanelWidth, height());
+    m_scrollBox->setGeometry(kPanelWidth, 0, width() - kPanelWidth, height());
 }
 
 bool TForm_zoom::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_scrollBox1->viewport() && event->type() == QEvent::Resize) {
+    if (watched == m_scrollBox->viewport() && event->type() == QEvent::Resize) {
         layoutImage();
     }
     return QWidget::eventFilter(watched, event);
@@ -97,20 +95,20 @@ void TForm_zoom::layoutImage() {
     if (!m_imageTopAligned) {
         return;
     }
-    const int width = m_scrollBox1->viewport()->width();
-    const int height = m_image1->height();
-    m_image1->setGeometry(0, 0, width, height);
+    const int width = m_scrollBox->viewport()->width();
+    const int height = m_page->height();
+    m_page->setGeometry(0, 0, width, height);
     m_scrollContents->resize(width, height);
 }
 
 void TForm_zoom::ShowZoom(const Picture& picture, const std::optional<QString>& selectedEntry) {
-    m_image1->setPicture(picture);
+    m_page->setPicture(picture);
     m_imageTopAligned = true;
-    m_image1->resize(m_image1->width(), picture.isEmpty() ? 0 : picture.height());
+    m_page->resize(m_page->width(), picture.isEmpty() ? 0 : picture.height());
     layoutImage();
     setWindowTitle(selectedEntry ? kTitlePrefix + *selectedEntry : kDesignedTitle);
     // A screen reader names the picture after the entry it shows.
-    m_image1->setAccessibleName(selectedEntry ? *selectedEntry : kAnonymousPicture);
+    m_page->setAccessibleName(selectedEntry ? *selectedEntry : kAnonymousPicture);
     show();
     raise();
     activateWindow();

@@ -18,13 +18,13 @@ class TForm_zoom : public QWidget {
 public:
     explicit TForm_zoom(QWidget* parent = nullptr);
 
-    QFrame* Panel1() const { return m_panel1; }
-    RotatedLabel* LMDLabel1() const { return m_lmdLabel1; }
-    ImageView* Image2() const { return m_image2; }
-    QScrollArea* ScrollBox1() const { return m_scrollBox1; }
-    ImageView* Image1() const { return m_image1; }
+    QFrame* sidePanel() const { return m_sidePanel; }
+    RotatedLabel* caption() const { return m_caption; }
+    ImageView* logo() const { return m_logo; }
+    QScrollArea* scrollBox() const { return m_scrollBox; }
+    ImageView* page() const { return m_page; }
 
-    // Copies the picture (sharing its decoded bitmap), aligns Image1 to the top at the
+    // Copies the picture (sharing its decoded bitmap), aligns the page to the top at the
     // picture's height, titles the window after the selected entry and brings it up.
     // Without a selected entry there is nothing to name: the window opens anyway, under
     // its designed title "Lumadesk - Anteprima immagine".
@@ -38,16 +38,13 @@ private:
     void layoutAreas();
     void layoutImage();
 
-    QFrame* m_panel1;
-    RotatedLabel* m_lmdLabel1;
-    ImageView* m_image2;
-    QScrollArea* m_scrollBox1;
+    QFrame* m_sidePanel;
+    RotatedLabel* m_caption;
+    ImageView* m_logo;
+    QScrollArea* m_scrollBox;
     QWidget* m_scrollContents;
-    ImageView* m_image1;
+    ImageView* m_page;
     bool m_imageTopAligned = false;
 };
-
-// The one zoom window of the process; the start-up creates it.
-extern TForm_zoom* Form_zoom;
 
 } // namespace lumadesk

@@ -17,12 +17,11 @@ int main(int argc, char** argv) {
     }
     lumadesk::PanelApplication application(argc, argv);
 
-    lumadesk::CreateWindowSet();
+    // Destroyed before the application, when the loop has ended.
+    const lumadesk::WindowSet windows;
     // The loop starts by showing the main window, centred, with the caption the version
     // window gave it.
     QMetaObject::invokeMethod(
-        &application, [] { frmClient->show(); }, Qt::QueuedConnection);
-    const int status = lumadesk::PanelApplication::exec();
-    lumadesk::DestroyWindowSet();
-    return status;
+        &application, [&windows] { windows.mainWindow().show(); }, Qt::QueuedConnection);
+    return lumadesk::PanelApplication::exec();
 }

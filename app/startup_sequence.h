@@ -6,8 +6,8 @@
 
 namespace lumadesk {
 
-// One window of the start-up set: `create` builds it and assigns its process-wide reference,
-// `formCreate` is its creation step (may be empty).
+// One window of the start-up set: `create` builds it and hands it to the set, `formCreate` is
+// its creation step (may be empty).
 struct WindowCreation {
     std::function<void()> create;
     std::function<void()> formCreate;

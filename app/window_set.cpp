@@ -9,27 +9,26 @@
 
 namespace lumadesk {
 
-void CreateWindowSet() {
-    std::vector<WindowCreation> windows;
-    windows.push_back({[] { frmClient = new TfrmClient(); }, [] { frmClient->FormCreate(); }});
-    windows.push_back({[] { Form_zoom = new TForm_zoom(); }, {}});
-    windows.push_back({[] { Form_FileVersion = new TForm_FileVersion(frmClient); },
-                       [] { Form_FileVersion->FormCreate(); }});
-    windows.push_back(
-        {[] { form_checkupdate_interno = new Tform_checkupdate_interno(Form_FileVersion); },
-         [] { form_checkupdate_interno->FormCreate(); }});
-    CreateWindowsInOrder(windows, &ShowErrorBox);
+WindowSet::WindowSet() {
+    CreateWindowsInOrder(
+        {
+            {[this] { m_mainWindow = std::make_unique<TfrmClient>(); },
+             [this] { m_mainWindow->FormCreate(); }},
+            {[this] {
+                 m_zoomWindow = std::make_unique<TForm_zoom>();
+                 m_mainWindow->setZoomWindow(m_zoomWindow.get());
+             },
+             {}},
+            {[this] { m_versionWindow = std::make_unique<TForm_FileVersion>(m_mainWindow.get()); },
+             [this] { m_versionWindow->FormCreate(); }},
+            {[this] {
+                 m_updateWindow = std::make_unique<Tform_checkupdate_interno>(*m_versionWindow);
+             },
+             [this] { m_updateWindow->FormCreate(); }},
+        },
+        &ShowErrorBox);
 }
 
-void DestroyWindowSet() {
-    delete form_checkupdate_interno;
-    form_checkupdate_interno = nullptr;
-    delete Form_FileVersion;
-    Form_FileVersion = nullptr;
-    delete Form_zoom;
-    Form_zoom = nullptr;
-    delete frmClient;
-    frmClient = nullptr;
-}
+WindowSet::~WindowSet() = default;
 
 } // namespace lumadesk

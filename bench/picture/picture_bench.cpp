@@ -153,7 +153,7 @@ bool ZoomCopyDecodesNothing(const std::string& path) {
     lumadesk::TForm_zoom zoom;
     zoom.ShowZoom(preview, QString("scan.jpg"));
     QCoreApplication::processEvents();
-    zoom.Image1()->grab();
+    zoom.page()->grab();
     zoom.hide();
     return lumadesk::JpegDecodeCount() == before;
 }

@@ -5,13 +5,10 @@
 #include "update/windows/notice_design.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 
 namespace lumadesk {
 
-Tform_checkupdate_interno* form_checkupdate_interno = nullptr;
-
-Tform_checkupdate_interno::Tform_checkupdate_interno(TForm_FileVersion* versionWindow,
+Tform_checkupdate_interno::Tform_checkupdate_interno(TForm_FileVersion& versionWindow,
                                                      QWidget* parent)
     : QWidget(parent), m_versionWindow(versionWindow), m_traypopup(new NoticePopup(this)) {
     setObjectName(QStringLiteral("form_checkupdate_interno"));
@@ -34,8 +31,6 @@ Tform_checkupdate_interno::Tform_checkupdate_interno(TForm_FileVersion* versionW
 
 Tform_checkupdate_interno::~Tform_checkupdate_interno() {
     m_traypopup->CloseAll();
-    if (form_checkupdate_interno == this)
-        form_checkupdate_interno = nullptr;
 }
 
 void Tform_checkupdate_interno::FormCreate() {
@@ -44,14 +39,14 @@ void Tform_checkupdate_interno::FormCreate() {
 }
 
 void Tform_checkupdate_interno::btn_UpdateClick() {
-    Button1Click();
-    m_mxWebUpdate.ProductInfo.Version = m_versionWindow->lblfileversion()->text().toStdString();
+    readCompanionVersion();
+    m_mxWebUpdate.ProductInfo.Version = m_versionWindow.Model().VersionText();
     m_mxWebUpdate.ProductInfo.SetURL(UpdatePageAddress());
     m_mxWebUpdate.CheckForNewVersion();
 }
 
-void Tform_checkupdate_interno::Button1Click() {
-    m_versionWindow->Button2Click();
+void Tform_checkupdate_interno::readCompanionVersion() {
+    m_versionWindow.showCompanionVersion();
 }
 
 void Tform_checkupdate_interno::mxWebUpdateDownload(WebUpdateAgent&, std::int32_t, std::int32_t) {

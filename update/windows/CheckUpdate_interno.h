@@ -17,12 +17,12 @@ class TForm_FileVersion;
 class Tform_checkupdate_interno : public QWidget {
     Q_OBJECT
 public:
-    explicit Tform_checkupdate_interno(TForm_FileVersion* versionWindow, QWidget* parent = nullptr);
+    explicit Tform_checkupdate_interno(TForm_FileVersion& versionWindow, QWidget* parent = nullptr);
     ~Tform_checkupdate_interno() override;
 
     void FormCreate();
     void btn_UpdateClick();
-    void Button1Click();
+    void readCompanionVersion();
 
     void mxWebUpdateDownload(WebUpdateAgent& sender, std::int32_t total, std::int32_t downloaded);
     void mxWebUpdateNoUpdateFound(WebUpdateAgent& sender);
@@ -33,13 +33,11 @@ public:
     NoticePopup* traypopup() const { return m_traypopup; }
 
 private:
-    TForm_FileVersion* m_versionWindow;
+    TForm_FileVersion& m_versionWindow;
     WebUpdateAgent m_mxWebUpdate;
     NoticePopup* m_traypopup;
     // The answer to the agent's download question; nothing ever makes it true.
     bool m_downloadAnswer = false;
 };
-
-extern Tform_checkupdate_interno* form_checkupdate_interno;
 
 } // namespace lumadesk

@@ -6,47 +6,41 @@
 
 namespace lumadesk {
 
-TForm_FileVersion* Form_FileVersion = nullptr;
-
 TForm_FileVersion::TForm_FileVersion(QWidget* mainWindow, QWidget* parent)
     : QWidget(parent), m_mainWindow(mainWindow),
       m_lblfileversion(new QLabel(QString::fromStdString(m_model.VersionText()), this)),
-      m_button1(new QPushButton(QStringLiteral("Button1"), this)),
-      m_edit1(new QLineEdit(QStringLiteral("zadeduzezuvar.exe"), this)),
-      m_button2(new QPushButton(QStringLiteral("Vers da edit"), this)) {
+      m_ownVersionButton(new QPushButton(QStringLiteral("Button1"), this)),
+      m_companionName(new QLineEdit(QStringLiteral("zadeduzezuvar.exe"), this)),
+      m_companionVersionButton(new QPushButton(QStringLiteral("Vers da edit"), this)) {
     setObjectName(QStringLiteral("Form_FileVersion"));
     setWindowTitle(QStringLiteral("Form_FileVersion"));
     resize(459, 128);
     m_lblfileversion->setObjectName(QStringLiteral("lblfileversion"));
-    m_button1->setObjectName(QStringLiteral("Button1"));
-    m_edit1->setObjectName(QStringLiteral("Edit1"));
-    m_button2->setObjectName(QStringLiteral("Button2"));
+    m_ownVersionButton->setObjectName(QStringLiteral("Button1"));
+    m_companionName->setObjectName(QStringLiteral("Edit1"));
+    m_companionVersionButton->setObjectName(QStringLiteral("Button2"));
     m_lblfileversion->setGeometry(24, 16, 400, 13);
-    m_button1->setGeometry(24, 48, 75, 25);
-    m_edit1->setGeometry(120, 50, 200, 21);
-    m_button2->setGeometry(336, 48, 97, 25);
-    connect(m_button1, &QPushButton::clicked, this, &TForm_FileVersion::Button1Click);
-    connect(m_button2, &QPushButton::clicked, this, &TForm_FileVersion::Button2Click);
-}
-
-TForm_FileVersion::~TForm_FileVersion() {
-    if (Form_FileVersion == this)
-        Form_FileVersion = nullptr;
+    m_ownVersionButton->setGeometry(24, 48, 75, 25);
+    m_companionName->setGeometry(120, 50, 200, 21);
+    m_companionVersionButton->setGeometry(336, 48, 97, 25);
+    connect(m_ownVersionButton, &QPushButton::clicked, this, &TForm_FileVersion::showOwnVersion);
+    connect(m_companionVersionButton, &QPushButton::clicked, this,
+            &TForm_FileVersion::showCompanionVersion);
 }
 
 void TForm_FileVersion::FormCreate() {
-    Button1Click();
+    showOwnVersion();
 }
 
-void TForm_FileVersion::Button1Click() {
+void TForm_FileVersion::showOwnVersion() {
     const std::string title = m_model.ShowOwnVersion();
     m_lblfileversion->setText(QString::fromStdString(m_model.VersionText()));
     if (m_mainWindow)
         m_mainWindow->setWindowTitle(QString::fromStdString(title));
 }
 
-void TForm_FileVersion::Button2Click() {
-    m_model.ShowCompanionVersion(m_edit1->text().toStdString());
+void TForm_FileVersion::showCompanionVersion() {
+    m_model.ShowCompanionVersion(m_companionName->text().toStdString());
     m_lblfileversion->setText(QString::fromStdString(m_model.VersionText()));
 }
 

@@ -16,27 +16,25 @@ class TForm_FileVersion : public QWidget {
     Q_OBJECT
 public:
     explicit TForm_FileVersion(QWidget* mainWindow, QWidget* parent = nullptr);
-    ~TForm_FileVersion() override;
 
     void FormCreate();
     // The panel's own version into lblfileversion and the main window's title.
-    void Button1Click();
-    // The version of the file named in Edit1, in the program's folder, into lblfileversion.
-    void Button2Click();
+    void showOwnVersion();
+    // The version of the file named in the companion field (Edit1), in the program's folder,
+    // into lblfileversion.
+    void showCompanionVersion();
 
     QLabel* lblfileversion() const { return m_lblfileversion; }
-    QLineEdit* Edit1() const { return m_edit1; }
+    QLineEdit* companionName() const { return m_companionName; }
     VersionWindowModel& Model() { return m_model; }
 
 private:
     QWidget* m_mainWindow;
     VersionWindowModel m_model;
     QLabel* m_lblfileversion;
-    QPushButton* m_button1;
-    QLineEdit* m_edit1;
-    QPushButton* m_button2;
+    QPushButton* m_ownVersionButton;
+    QLineEdit* m_companionName;
+    QPushButton* m_companionVersionButton;
 };
-
-extern TForm_FileVersion* Form_FileVersion;
 
 } // namespace lumadesk

@@ -252,7 +252,8 @@ class MisbehavingClients(ServerTestCase):
             stalled.settimeout(20)
             stalled.connect(("127.0.0.1", self.port))
             stalled.sendall(b"PIC:big.jpg\r\n")
-            time.sleep(4)  # well past the server's one-second patience
+            # The server's one-second patience with a reader that takes nothing.
+            self.server.wait_for_log(rb"silent for too long, dropped")
             received = 0
             try:
                 while piece := stalled.recv(1 << 20):
@@ -663,6 +664,14 @@ class SaneScans(unittest.TestCase):
         self.servers.append(server)
         return server
 
+    def wait_for_scan_under_way(self, timeout=20):
+        """Until the device has started and the page's file is being written."""
+        deadline = time.monotonic() + timeout
+        while not any(name.endswith(".part") for name in os.listdir(self.folder)):
+            if time.monotonic() > deadline:
+                raise AssertionError("no scan started writing its page")
+            time.sleep(0.01)
+
     def scan(self, server, station=b"idpostaz_"):
         reply = ask(server.port, b"SCN:" + station + b"\r\n")
         match = re.fullmatch(rb"Scansione completata: (scan_\d{8}_\d{6}_\d+\.jpg)\r\n", reply)
@@ -774,7 +783,7 @@ class SaneScans(unittest.TestCase):
     def test_a_running_scan_whose_client_leaves_is_cancelled_and_leaves_nothing(self):
         server = self.start("--scanner", "test:0", *SaneTestDevice.SLOW)
         with queue_scan(server, b"partita", 0, timeout=None):
-            time.sleep(0.2)  # the scan is under way
+            self.wait_for_scan_under_way()
         server.wait_for_log(rb"SCN:partita withdrawn")
         # The device is free again for the next client, and only its page is stored.
         name = self.scan(server, b"dopo")
@@ -783,7 +792,7 @@ class SaneScans(unittest.TestCase):
     def test_stopping_the_server_mid_scan_cancels_it_and_leaves_no_file(self):
         server = self.start("--scanner", "test:0", *SaneTestDevice.SLOW)
         client = queue_scan(server, b"idpostaz_", 0)
-        time.sleep(0.2)
+        self.wait_for_scan_under_way()
         self.assertEqual(server.stop(), 0)
         with client:
             self.assertEqual(read_reply(client), b"Errore di scansione: scansione annullata\r\n")

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 int main(int argc, char** argv) {
     using namespace lumadesk;
@@ -19,21 +20,20 @@ int main(int argc, char** argv) {
 
     QWidget mainWindow;
     mainWindow.setWindowTitle(QStringLiteral("ORVEX Lumadesk"));
-    Form_FileVersion = new TForm_FileVersion(&mainWindow);
-    Form_FileVersion->FormCreate();
-    form_checkupdate_interno = new Tform_checkupdate_interno(Form_FileVersion);
+    auto versionWindow = std::make_unique<TForm_FileVersion>(&mainWindow);
+    versionWindow->FormCreate();
+    auto updateWindow = std::make_unique<Tform_checkupdate_interno>(*versionWindow);
     // Nothing here may open a browser on the test machine.
-    form_checkupdate_interno->traypopup()->SetUrlOpener([](const QUrl& url) {
+    updateWindow->traypopup()->SetUrlOpener([](const QUrl& url) {
         std::printf("open %s\n", qPrintable(url.toString()));
         std::fflush(stdout);
         return true;
     });
-    form_checkupdate_interno->FormCreate();
+    updateWindow->FormCreate();
 
-    NoticePopup* popup = form_checkupdate_interno->traypopup();
+    NoticePopup* popup = updateWindow->traypopup();
     std::printf("title %s\n", qPrintable(mainWindow.windowTitle()));
-    std::printf("version in use %s\n",
-                form_checkupdate_interno->mxWebUpdate().ProductInfo.Version.c_str());
+    std::printf("version in use %s\n", updateWindow->mxWebUpdate().ProductInfo.Version.c_str());
     std::printf("check done notices=%d\n", popup->OpenNoticeCount());
     std::fflush(stdout);
 
@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
         QTimer::singleShot(idleMs, &app, &QApplication::quit);
     const int result = app.exec();
 
-    delete form_checkupdate_interno;
-    delete Form_FileVersion;
+    updateWindow.reset();
+    versionWindow.reset();
     std::printf("ended\n");
     return result;
 }

@@ -6,6 +6,7 @@ port 80 without touching the machine's) under its own Xvfb and D-Bus session. In
 openbox and trayer (a bottom taskbar of 24 px on a 1280x1024 screen), an update server on
 127.0.0.1:80, and the demo program, then watches the notice with xwininfo.
 """
+import ctypes
 import os
 import re
 import shutil
@@ -158,6 +159,38 @@ CONFIGURE = re.compile(r"ConfigureNotify event, serial \d+, synthetic \w+, windo
                        r"width (\d+), height (\d+)")
 
 
+def wait_until_xev_listens(events):
+    """Creates throwaway top-level windows until xev reports one: from then on it reports every
+    window of the root. The probes are 1x1, apart from any window the watch looks for."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                         ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                         ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+    xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    root = xlib.XDefaultRootWindow(display)
+
+    def probe_reported():
+        probe = xlib.XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0)
+        xlib.XFlush(display)
+        time.sleep(0.02)
+        seen = any(re.search(r"window 0x%x\b" % probe, line) for line in list(events))
+        xlib.XDestroyWindow(display, probe)
+        xlib.XFlush(display)
+        return seen
+
+    try:
+        poll("xev to report a window", probe_reported, timeout=10, interval=0)
+    finally:
+        xlib.XCloseDisplay(display)
+
+
 def watch_top_level_windows():
     """Every move and resize of a top-level window, as X events: nothing is missed however
     slowly this script runs."""
@@ -166,7 +199,7 @@ def watch_top_level_windows():
     events = []
     reader = threading.Thread(target=lambda: events.extend(xev.stdout), daemon=True)
     reader.start()
-    time.sleep(0.5)  # xev selects its events right after it starts
+    wait_until_xev_listens(events)
 
     def finish():
         xev.terminate()

@@ -326,7 +326,7 @@ TEST_F(MainWindowTest, FetchedJpegDecodesDuringTheWaitAndFailsOnceWhenFirstPaint
     std::vector<std::string> errors;
     SetErrorBoxHandler([&errors](const std::string& message) { errors.push_back(message); });
     TForm_zoom zoom;
-    Form_zoom = &zoom;
+    m_window.setZoomWindow(&zoom);
 
     const long before = JpegDecodeCount();
     long decodedInWait = -1;
@@ -344,14 +344,14 @@ TEST_F(MainWindowTest, FetchedJpegDecodesDuringTheWaitAndFailsOnceWhenFirstPaint
     QTest::mouseDClick(preview, Qt::LeftButton, {}, QPoint(20, 20));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&zoom));
     EXPECT_EQ(zoom.windowTitle(), "Lumadesk - Anteprima late.jpg");
-    EXPECT_EQ(zoom.Image1()->picture().graphic(), preview->picture().graphic());
+    EXPECT_EQ(zoom.page()->picture().graphic(), preview->picture().graphic());
     preview->repaint();
-    zoom.Image1()->repaint();
+    zoom.page()->repaint();
     QCoreApplication::processEvents();
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(JpegDecodeCount() - before, 1);
     SetErrorBoxHandler({});
-    Form_zoom = nullptr;
+    m_window.setZoomWindow(nullptr);
 }
 
 TEST_F(MainWindowTest, ExitAsksAndEndsOnlyOnOk) {
@@ -388,23 +388,23 @@ TEST_F(TrayTest, HiddenWindowComesBackWhereItWasOnAnyButtonAndTheIconGoes) {
     window.findChild<QPushButton*>("BitBtn6")->click();
     const QPoint place = window.pos();
     const int height = window.height();
-    ASSERT_EQ(window.JvTrayIcon1()->objectName(), "JvTrayIcon1");
-    EXPECT_EQ(window.JvTrayIcon1()->toolTip(), "ORVEX Lumadesk");
-    EXPECT_FALSE(window.JvTrayIcon1()->isVisible()) << "inactive at start";
+    ASSERT_EQ(window.trayIcon()->objectName(), "JvTrayIcon1");
+    EXPECT_EQ(window.trayIcon()->toolTip(), "ORVEX Lumadesk");
+    EXPECT_FALSE(window.trayIcon()->isVisible()) << "inactive at start";
 
     for (const auto button :
          {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick}) {
         window.findChild<QPushButton*>("BitBtn4")->click();
         EXPECT_FALSE(window.isVisible());
-        EXPECT_TRUE(window.JvTrayIcon1()->isVisible());
-        emit window.JvTrayIcon1()->activated(button);
+        EXPECT_TRUE(window.trayIcon()->isVisible());
+        emit window.trayIcon()->activated(button);
         EXPECT_TRUE(window.isVisible());
-        QTRY_VERIFY(!window.JvTrayIcon1()->isVisible());
+        QTRY_VERIFY(!window.trayIcon()->isVisible());
         EXPECT_EQ(window.pos(), place);
         EXPECT_EQ(window.height(), height);
     }
     // The second click of a double click finds the window shown and changes nothing.
-    emit window.JvTrayIcon1()->activated(QSystemTrayIcon::DoubleClick);
+    emit window.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(window.isVisible());
 }
 
@@ -417,7 +417,7 @@ TEST_F(TrayTest, WithoutNotificationAreaTheWindowIsMinimised) {
     window.show();
     window.findChild<QPushButton*>("BitBtn4")->click();
     EXPECT_TRUE(window.isMinimized());
-    EXPECT_FALSE(window.JvTrayIcon1()->isVisible());
+    EXPECT_FALSE(window.trayIcon()->isVisible());
 }
 
 } // namespace

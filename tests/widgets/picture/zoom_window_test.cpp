@@ -46,7 +46,7 @@ TEST_F(ZoomWindowTest, StartsAsDesigned) {
     EXPECT_EQ(m_zoom.font().pixelSize(), 11);
 
     auto* panel = m_zoom.findChild<QFrame*>("Panel1");
-    ASSERT_EQ(panel, m_zoom.Panel1());
+    ASSERT_EQ(panel, m_zoom.sidePanel());
     EXPECT_EQ(panel->geometry(), QRect(0, 0, 35, 544));
 
     auto* caption = m_zoom.findChild<RotatedLabel*>("LMDLabel1");
@@ -106,8 +106,8 @@ TEST_F(ZoomWindowTest, AFullPageScrollsVerticallyAndIsCutAtTheRight) {
     Settle();
     EXPECT_TRUE(m_zoom.isVisible());
     EXPECT_EQ(m_zoom.windowTitle(), "Lumadesk - Anteprima scan_0001.jpg");
-    QScrollArea* scrollBox = m_zoom.ScrollBox1();
-    ImageView* image = m_zoom.Image1();
+    QScrollArea* scrollBox = m_zoom.scrollBox();
+    ImageView* image = m_zoom.page();
     EXPECT_EQ(image->height(), 3508);
     EXPECT_EQ(image->pos(), QPoint(0, 0));
     EXPECT_EQ(image->width(), scrollBox->viewport()->width());
@@ -126,11 +126,11 @@ TEST_F(ZoomWindowTest, TheLogoBeforeAnyFetchIsSixtySixPixelsHighAndOpaque) {
     const Picture logo = LoadProductLogo(kPreviewLogoResource);
     m_zoom.ShowZoom(logo, QString("entry.bmp"));
     Settle();
-    EXPECT_EQ(m_zoom.Image1()->height(), 66);
-    EXPECT_FALSE(m_zoom.Image1()->isTransparent());
+    EXPECT_EQ(m_zoom.page()->height(), 66);
+    EXPECT_FALSE(m_zoom.page()->isTransparent());
     EXPECT_EQ(m_zoom.windowTitle(), "Lumadesk - Anteprima entry.bmp");
     // Opaque: the GIF's transparent colour is drawn, not the window behind it.
-    const QImage drawn = m_zoom.Image1()->grab().toImage();
+    const QImage drawn = m_zoom.page()->grab().toImage();
     const QImage full = logo.toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(drawn.convertToFormat(QImage::Format_RGB32).pixel(0, 0), full.pixel(0, 0));
 }
@@ -140,7 +140,7 @@ TEST_F(ZoomWindowTest, AnEmptyPictureGivesHeightZeroAndTheWindowStillOpens) {
     m_zoom.ShowZoom(Picture(), QString("scan"));
     Settle();
     EXPECT_TRUE(m_zoom.isVisible());
-    EXPECT_EQ(m_zoom.Image1()->height(), 0);
+    EXPECT_EQ(m_zoom.page()->height(), 0);
     EXPECT_EQ(m_zoom.windowTitle(), "Lumadesk - Anteprima scan");
 }
 
@@ -149,7 +149,7 @@ TEST_F(ZoomWindowTest, WithoutASelectedEntryItOpensUnderTheDesignedTitle) {
     m_zoom.ShowZoom(Page(30, 50), std::nullopt);
     Settle();
     EXPECT_TRUE(m_zoom.isVisible());
-    EXPECT_EQ(m_zoom.Image1()->height(), 50);
+    EXPECT_EQ(m_zoom.page()->height(), 50);
     EXPECT_EQ(m_zoom.windowTitle(), "Lumadesk - Anteprima immagine");
 }
 
@@ -161,13 +161,13 @@ TEST_F(ZoomWindowTest, ItShowsACopyThatSharesTheDecodedJpeg) {
     const long decodes = JpegDecodeCount();
     m_zoom.ShowZoom(preview.picture(), QString("flower.jpg"));
     Settle();
-    m_zoom.Image1()->grab();
+    m_zoom.page()->grab();
     EXPECT_EQ(JpegDecodeCount(), decodes);
-    EXPECT_EQ(m_zoom.Image1()->height(), 360);
+    EXPECT_EQ(m_zoom.page()->height(), 360);
 
     // Later loads into the preview do not reach the zoom window.
     preview.setPicture(LoadPictureFile(DataPath("pillow/hopper.gif")));
-    EXPECT_EQ(m_zoom.Image1()->picture().width(), 480);
+    EXPECT_EQ(m_zoom.page()->picture().width(), 480);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ protected:
         // No companion executable beside the program: the version in use is 0.0.0.0.
         versionWindow.Model().SetSources({&FileVersionText, [] { return std::filesystem::path(); },
                                           [this] { return folder.path().toStdString(); }});
-        check = std::make_unique<Tform_checkupdate_interno>(&versionWindow);
+        check = std::make_unique<Tform_checkupdate_interno>(versionWindow);
         NoticePopup* popup = check->traypopup();
         popup->SetTimerFactory(clock.Factory());
         popup->SetUrlOpener([this](const QUrl& url) {
@@ -152,10 +152,8 @@ TEST_F(CheckWindowTest, DestroyingTheWindowClosesItsNotice) {
     clock.AdvanceTo(1000ms);
     QPointer<QWidget> notice = check->traypopup()->OpenWindows().at(0);
     ASSERT_TRUE(notice->isVisible());
-    form_checkupdate_interno = check.get();
     check.reset();
     EXPECT_TRUE(notice.isNull());
-    EXPECT_EQ(form_checkupdate_interno, nullptr);
 }
 
 } // namespace

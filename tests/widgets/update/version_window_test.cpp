@@ -16,10 +16,7 @@ namespace {
 
 class VersionWindowTest : public testing::Test {
 protected:
-    VersionWindowTest() {
-        mainWindow.setWindowTitle("ORVEX Lumadesk");
-        Form_FileVersion = &window;
-    }
+    VersionWindowTest() { mainWindow.setWindowTitle("ORVEX Lumadesk"); }
 
     void Fake(std::map<std::string, std::string> versions) {
         window.Model().SetSources({[this, versions](const std::filesystem::path& path) {
@@ -61,18 +58,18 @@ TEST_F(VersionWindowTest, CreationPutsTheOwnVersionIntoTheMainTitle) {
     EXPECT_EQ(window.lblfileversion()->text(), "2.10.0.7");
 
     // The companion's version goes to the label only.
-    window.Button2Click();
+    window.showCompanionVersion();
     EXPECT_EQ(window.lblfileversion()->text(), "1.4.0.0");
     EXPECT_EQ(mainWindow.windowTitle(), "ORVEX Lumadesk - 2.10.0.7");
 }
 
 TEST_F(VersionWindowTest, CompanionPathIsTheFolderAndTheEditTextAsTyped) {
     Fake({});
-    window.Button2Click();
-    window.Edit1()->setText("sub/other.exe");
-    window.Button2Click();
-    window.Edit1()->setText("");
-    window.Button2Click();
+    window.showCompanionVersion();
+    window.companionName()->setText("sub/other.exe");
+    window.showCompanionVersion();
+    window.companionName()->setText("");
+    window.showCompanionVersion();
     EXPECT_EQ(asked, (std::vector<std::string>{"/opt/orvex/zadeduzezuvar.exe",
                                                "/opt/orvex/sub/other.exe", "/opt/orvex/"}));
 }
@@ -89,18 +86,14 @@ TEST_F(VersionWindowTest, MissingCompanionReadsAsZeros) {
     window.Model().SetSources({&FileVersionText, &ProgramPath, [&folder] {
                                    return std::filesystem::path(folder.path().toStdString());
                                }});
-    window.Button2Click();
+    window.showCompanionVersion();
     EXPECT_EQ(window.lblfileversion()->text(), "0.0.0.0");
 }
 
-TEST(VersionWindowReference, ClearedWhenTheWindowGoes) {
-    {
-        TForm_FileVersion window(nullptr);
-        Form_FileVersion = &window;
-        window.FormCreate(); // without a main window only the label changes
-        EXPECT_NE(window.lblfileversion()->text(), "lblfileversion");
-    }
-    EXPECT_EQ(Form_FileVersion, nullptr);
+TEST(VersionWindowAlone, CreationWithoutAMainWindowChangesOnlyTheLabel) {
+    TForm_FileVersion window(nullptr);
+    window.FormCreate();
+    EXPECT_NE(window.lblfileversion()->text(), "lblfileversion");
 }
 
 } // namespace
