@@ -322,8 +322,8 @@ void TfrmClient::appendLogLine(const std::string& line) {
     cursor.insertText(QString::fromStdString(line));
     cursor.insertBlock();
     // The log has no scroll bars: like a memo, it brings its caret, after the new line, into view.
-    m_memo1->moveCursor(QTextCursor::End);
-    m_memo1->ensureCursorVisible();
+    m_log->moveCursor(QTextCursor::End);
+    m_log->ensureCursorVisible();
 }
 
 std::function<void()> TfrmClient::loadPreview(const std::filesystem::path& storedFile) const {

@@ -192,7 +192,7 @@ TEST_F(KeyboardTest, EnterOnTheSelectedEntryFetchesItAsTheDoubleClickDoes) {
 // and by the action a screen reader offers on the preview, which names that key.
 TEST_F(KeyboardTest, ThePreviewOpensTheZoomByItsKeyAndByItsAccessibleAction) {
     TForm_zoom zoom;
-    Form_zoom = &zoom;
+    m_window.setZoomWindow(&zoom);
     const QKeySequence zoomKey(QKeySequence::ZoomIn);
     ASSERT_FALSE(zoomKey.isEmpty());
     for (const char* name : {"lstAvailableImages", "BitBtn3", "edtServerHost", "Memo1"}) {
@@ -201,7 +201,7 @@ TEST_F(KeyboardTest, ThePreviewOpensTheZoomByItsKeyAndByItsAccessibleAction) {
         QTest::keySequence(focused(), zoomKey);
         EXPECT_TRUE(zoom.isVisible()) << name;
     }
-    EXPECT_EQ(zoom.Image1()->picture().graphic(),
+    EXPECT_EQ(zoom.page()->picture().graphic(),
               control<ImageView>("imgMain")->picture().graphic());
 
     zoom.hide();
@@ -216,7 +216,7 @@ TEST_F(KeyboardTest, ThePreviewOpensTheZoomByItsKeyAndByItsAccessibleAction) {
     actions->doAction(press);
     EXPECT_TRUE(zoom.isVisible());
     EXPECT_EQ(zoom.windowTitle(), "Lumadesk - Anteprima immagine");
-    Form_zoom = nullptr;
+    m_window.setZoomWindow(nullptr);
 }
 
 // Each standard box answered from the keyboard, the keys going through the box's window as the

@@ -95,7 +95,7 @@ TEST_F(ZoomWindowTest, ScreenReadersHearWhatEachPartIs) {
     }
     // Without a selected entry the picture keeps a name that says what it is.
     m_zoom.ShowZoom(Page(40, 30), std::nullopt);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(m_zoom.Image1())
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(m_zoom.page())
                   ->text(QAccessible::Name)
                   .toStdString(),
               "Anteprima immagine");
