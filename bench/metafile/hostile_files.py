@@ -22,9 +22,10 @@ EMR_STRETCHBLT, EMR_EXTCREATEFONTINDIRECTW, EMR_EXTTEXTOUTW, EMR_GRADIENTFILL = 
 
 
 def staircase(count):
-    """Columns one unit wide whose tops and bottoms all differ: their union has a band per edge
-    and in the middle bands a piece per column, so n rectangles make about n * n / 2 pieces."""
-    return [(i, i, i + 1, i + count) for i in range(count)]
+    """Columns one unit wide and apart whose tops and bottoms all differ: their union has a
+    band per edge and in the middle bands a piece per column, so n rectangles make about
+    n * n / 2 pieces."""
+    return [(2 * i, i, 2 * i + 1, i + count) for i in range(count)]
 
 
 def brush(emf, slot, colour):
@@ -34,7 +35,8 @@ def brush(emf, slot, colour):
 
 def clip_region():
     emf = Emf(2000, 2000)
-    emf.record(EMR_EXTSELECTCLIPRGN, words32(0, 5) + rgndata(staircase(10000)))
+    region = rgndata(staircase(10000))
+    emf.record(EMR_EXTSELECTCLIPRGN, words32(len(region), 5) + region)
     brush(emf, 1, 0x0000FF)
     for _ in range(20):
         emf.record(EMR_RECTANGLE, words32(0, 0, 2000, 2000))
@@ -58,7 +60,7 @@ def zero_advance_text():
     string_at = 76
     dx_at = string_at + 2 * count
     body = words32(0, 0, 2000, 2000, 1) + floats32(1, 1)
-    body += words32(100, 1800, count, string_at, 0, 0, 0, 0, 0, dx_at)
+    body += words32(0, 0, count, string_at, 0, 0, 0, 0, 0, dx_at)
     body += ("W" * count).encode("utf-16-le") + words32(*([0] * count))
     return emf.record(EMR_EXTTEXTOUTW, body).bytes()
 

@@ -179,13 +179,14 @@ PATH_ENDS = {"fillpath": 62, "strokeandfillpath": 63, "strokepath": 64}
 
 def emf_seed(*records):
     """A 40 x 40 picture with a wide pen, a hatched brush and a bold font selected, then the
-    records."""
+    records, then a rectangle and a text through whatever state they left."""
     emf = Emf(40, 40)
     emf.record(38, words32(1, 0, 3, 0, 0x0000FF)).record(37, words32(1))
     emf.record(39, words32(2, 2, 0x00FF00, 3)).record(37, words32(2))
     emf.record(82, font()).record(37, words32(3))
     for kind, body in records:
         emf.record(kind, body)
+    emf.record(43, words32(8, 8, 32, 32)).record(84, ext_text_out(True))
     return emf.bytes()
 
 
@@ -268,7 +269,7 @@ WMF_RECORDS = {
 
 def wmf_seed(*records):
     """A 40 x 40 placeable picture with a pen, a hatched brush, a font and a region made
-    (objects 0 to 3), then the records."""
+    (objects 0 to 3), then the records, then a rectangle and a text through their state."""
     wmf = Wmf(40, 40)
     wmf.record(0x02FA, words16(0, 3, 0) + words32(0x0000FF)).record(0x012D, words16(0))
     wmf.record(0x02FC, words16(2) + words32(0x00FF00) + words16(3)).record(0x012D, words16(1))
@@ -278,6 +279,7 @@ def wmf_seed(*records):
     wmf.record(0x06FF, WMF_REGION)
     for function, params in records:
         wmf.record(function, params)
+    wmf.record(0x041B, words16(32, 32, 8, 8)).record(0x0521, words16(4) + b"Luma" + words16(20, 5))
     return wmf.bytes()
 
 

@@ -66,12 +66,12 @@ QByteArray ClipRegionBody(const QByteArray& region) {
     return body + region;
 }
 
-// Columns one unit wide whose tops and bottoms all differ: n rectangles whose union has
-// about n * n / 2 pieces.
+// Columns one unit wide and apart whose tops and bottoms all differ: n rectangles whose
+// union has about n * n / 2 pieces.
 std::vector<std::array<std::int32_t, 4>> Staircase(int count) {
     std::vector<std::array<std::int32_t, 4>> rects;
     for (int i = 0; i < count; ++i) {
-        rects.push_back({i, i, i + 1, i + count});
+        rects.push_back({2 * i, i, 2 * i + 1, i + count});
     }
     return rects;
 }
@@ -139,7 +139,7 @@ TEST(MetafileHostile, CostlyRecordsStopThePictureKeepingWhatWasDrawn) {
         }
         AppendU32(text, std::uint32_t(FloatBits(1)));
         AppendU32(text, std::uint32_t(FloatBits(1)));
-        for (const int value : {50, 90, kCount, 76, 0, 0, 0, 0, 0, 76 + 2 * kCount}) {
+        for (const int value : {0, 0, kCount, 76, 0, 0, 0, 0, 0, 76 + 2 * kCount}) {
             AppendU32(text, std::uint32_t(value));
         }
         for (int i = 0; i < kCount; ++i) {
@@ -164,7 +164,7 @@ TEST(MetafileHostile, CostlyRecordsStopThePictureKeepingWhatWasDrawn) {
         for (const int value : {0, 0, 2000, 2000, 3, 1, 2}) { // 3 vertices, 1 triangle
             AppendU32(body, std::uint32_t(value));
         }
-        for (const std::array<int, 2> corner : {std::array{0, 0}, {2000, 0}, {0, 2000}}) {
+        for (const auto& corner : {std::array{0, 0}, std::array{2000, 0}, std::array{0, 2000}}) {
             AppendU32(body, std::uint32_t(corner[0]));
             AppendU32(body, std::uint32_t(corner[1]));
             for (const int channel : {0xFF00, 0x8000, 0, 0}) {
