@@ -483,7 +483,8 @@ void GdiPlayer::drawMapped(const QPainterPath& mapped, bool fill, bool stroke) {
     }
     const double margin = strokePen.style() == Qt::NoPen ? 0 : strokePen.widthF() / 2 + 1;
     const QRectF touched = path.boundingRect().adjusted(-margin, -margin, margin, margin);
-    const double rows = std::clamp(touched.height(), 1.0, double(canvasRect().height()));
+    // At least one row: a recording to measure the drawing has no canvas.
+    const double rows = std::max(std::min(touched.height(), double(canvasRect().height())), 1.0);
     const double edgeRows = EdgeRows(path, 2 * margin, canvasRect().height());
     if (!spend(touched, 1, edgeRows * kEdgeRowWork + edgeRows * edgeRows / rows * kEdgeOrderWork)) {
         return;

@@ -164,7 +164,8 @@ TEST(MetafileHostile, CostlyRecordsStopThePictureKeepingWhatWasDrawn) {
         for (const int value : {0, 0, 2000, 2000, 3, 1, 2}) { // 3 vertices, 1 triangle
             AppendU32(body, std::uint32_t(value));
         }
-        for (const auto& corner : {std::array{0, 0}, std::array{2000, 0}, std::array{0, 2000}}) {
+        for (const auto& corner :
+             {std::array{20, 20}, std::array{1980, 20}, std::array{20, 1980}}) {
             AppendU32(body, std::uint32_t(corner[0]));
             AppendU32(body, std::uint32_t(corner[1]));
             for (const int channel : {0xFF00, 0x8000, 0, 0}) {
@@ -188,7 +189,7 @@ TEST(MetafileHostile, CostlyRecordsStopThePictureKeepingWhatWasDrawn) {
         dib.append(QByteArray(24, '\0')).append("\x40\x80\xc0\0", 4);
         for (int code = 0; code < 256; ++code) {
             QByteArray body;
-            for (const int value : {0, 0, 1999, 1999, 0, 0, 2000, 2000}) {
+            for (const int value : {20, 20, 1979, 1979, 20, 20, 1960, 1960}) { // off the squares
                 AppendU32(body, std::uint32_t(value));
             }
             AppendU32(body, std::uint32_t(code << 16 | 0x20));
