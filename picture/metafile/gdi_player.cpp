@@ -665,7 +665,7 @@ void GdiPlayer::angleArc(QPointF centre, double radius, double start, double swe
     QPainterPath arc;
     arc.arcMoveTo(box, start);
     arc.arcTo(box, start, std::clamp(sweep, -3600.0, 3600.0));
-    if (arc.isEmpty()) { // a zero radius: the arc is its centre, reached by the line
+    if (arc.elementCount() == 0) { // a zero radius: the arc is its centre, reached by the line
         path.lineTo(centre);
     } else {
         path.lineTo(arc.elementAt(0)); // connectPath would drop a lone move
