@@ -289,7 +289,8 @@ def wmf_seeds():
     # A clip offset far past the pixel range once overflowed its conversion to whole pixels.
     seeds["regression_clip_offset_overflow.wmf"] = wmf_seed(
         (0x0103, words16(8)), (0x020C, words16(40, 40)), (0x0416, words16(40, 40, 0, 0)),
-        (0x0410, words16(32767, 1, 32767, 1)), (0x0220, words16(32767, 32767)),
+        (0x0410, words16(32767, 1, 32767, 1)), (0x0410, words16(32767, 1, 32767, 1)),
+        (0x0220, words16(32767, 32767)),
         (0x041B, words16(40, 40, 0, 0)))
     return seeds
 

@@ -95,20 +95,22 @@ TEST(MetafileHostile, RegionsReachingTheIntegerLimitsCoverThePicture) {
     EXPECT_EQ(image.pixel(39, 39), qRgb(255, 0, 0));
 }
 
-// A clip rectangle moved by an offset far beyond any pixel (a window extent scaled down to
-// 1/32767 makes each logical unit 2^30 pixels): the clip goes off the picture, nothing
-// overflows, and a rectangle through it draws nothing.
+// A clip rectangle moved by an offset far beyond any pixel (a window extent scaled down
+// twice by 32767 makes each logical unit 2^30 pixels, the offset 2^45): the clip goes off the
+// picture, nothing overflows, and a rectangle through it draws nothing.
 TEST(MetafileHostile, ClipOffsetBeyondThePixelRangeLeavesNothingInside) {
     WmfBuilder wmf(40, 40);
     wmf.record(0x0103, {8})                   // SETMAPMODE MM_ANISOTROPIC
         .record(0x020C, {40, 40})             // SETWINDOWEXT
         .record(0x0416, {40, 40, 0, 0})       // INTERSECTCLIPRECT
         .record(0x0410, {32767, 1, 32767, 1}) // SCALEWINDOWEXT by 1/32767
-        .record(0x0220, {32767, 32767})       // OFFSETCLIPRGN
+        .record(0x0410, {32767, 1, 32767, 1})
+        .record(0x0220, {32767, 32767}) // OFFSETCLIPRGN
         .record(0x0220, {-32768, -32768})
         .solidBrush(kRed)
         .record(0x012D, {0})                  // SELECTOBJECT
         .record(0x0410, {1, 32767, 1, 32767}) // and the window back
+        .record(0x0410, {1, 32767, 1, 32767})
         .rectangle(0, 0, 40, 40);
     const QImage image =
         DecodeWindowsMetafile(wmf.bytes())->toImage().convertToFormat(QImage::Format_ARGB32);
