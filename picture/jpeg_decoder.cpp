@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include <sched.h>
+
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -32,6 +34,18 @@ void InstallErrorManager(jpeg_decompress_struct* cinfo, ErrorManager* manager) {
     manager->base.error_exit = LeaveOnError;
     manager->base.emit_message = IgnoreMessage;
     manager->base.output_message = IgnoreOutput;
+}
+
+// A progressive file may repeat scans without end, each over the whole image: past this
+// many (libjpeg-turbo advises a limit in the hundreds; real files have about ten) the decode
+// fails as libjpeg fails a scan whose progression parameters are not valid.
+constexpr int kMaxScans = 500;
+
+void LimitScans(j_common_ptr common) {
+    const auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (cinfo->input_scan_number > kMaxScans) {
+        ERREXIT4(common, JERR_BAD_PROGRESSION, cinfo->Ss, cinfo->Se, cinfo->Ah, cinfo->Al);
+    }
 }
 
 void ApplyDecodeSettings(jpeg_decompress_struct* cinfo, bool quantize) {
@@ -86,6 +100,29 @@ void CmykRowToRgb(const unsigned char* cmyk, unsigned char* rgb, int width) {
 
 constexpr long long kBandPixels = 1ll << 20;
 
+// Cores this process may use that no runnable task wants now (the kernel's count of
+// runnable tasks includes the caller's thread).
+int IdleCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    std::FILE* stat = std::fopen("/proc/stat", "r");
+    if (!stat) {
+        return 0;
+    }
+    char line[256];
+    int running = -1;
+    while (running < 0 && std::fgets(line, sizeof line, stat)) {
+        if (std::sscanf(line, "procs_running %d", &running) != 1) {
+            running = -1;
+        }
+    }
+    std::fclose(stat);
+    return running < 1 ? 0 : std::max(cores - running, 0);
+}
+
 // libjpeg's tallest row group: 4x vertical subsampling of 8-row blocks. A split on a
 // group's edge spares the lower band decoding a partial group only to discard it.
 constexpr int kRowGroup = 32;
@@ -116,6 +153,9 @@ void DecodeBand(const unsigned char* data, std::size_t size, Output* output, int
         jpeg_destroy_decompress(&cinfo);
         return;
     }
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = LimitScans;
+    cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     ApplyDecodeSettings(&cinfo, output->quantize);
@@ -230,7 +270,9 @@ int BandsFor(const HeaderInfo& header, bool quantize) {
     // its coefficients twice and read all its scans twice for the skipped rows.
     const bool splittable = !quantize && !header.progressive &&
                             static_cast<long long>(header.width) * header.height >= kBandPixels;
-    return splittable && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    // Two bands cost about 1.5 times the processor time of one: worth it only on a core
+    // nobody else wants now, else they take longer than one band.
+    return splittable && IdleCores() >= 1 ? 2 : 1;
 }
 
 } // namespace lumadesk::jpeg

@@ -40,7 +40,7 @@ int ReadHeader(const unsigned char* data, std::size_t size, HeaderInfo* info);
 // A picture of many rows is decoded in two bands at once, each band's rows by a thread of its
 // own; the pixels are the same as from one decoder.
 int Decode(const unsigned char* data, std::size_t size, Output* output);
-// 1 or 2: the bands worth decoding the picture in on this machine.
+// 1 or 2: the bands worth decoding the picture in now (two only while a core is idle).
 int BandsFor(const HeaderInfo& header, bool quantize);
 
 } // namespace lumadesk::jpeg

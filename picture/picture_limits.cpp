@@ -83,4 +83,21 @@ bool TakePictureDrawing(std::int64_t width, std::int64_t height) {
     return t_currentBudget->take(width, height, t_currentBudget->canvasBytesPerPixel());
 }
 
+bool DrawingWork::take(double units) {
+    if (spent()) {
+        return false;
+    }
+    m_left -= std::max(units, 0.0);
+    return true;
+}
+
+bool DrawingWork::takeWhole(double units) {
+    if (spent() || !(units <= m_left)) { // a NaN never fits
+        m_left = 0;
+        return false;
+    }
+    m_left -= std::max(units, 0.0);
+    return true;
+}
+
 } // namespace lumadesk

@@ -67,4 +67,26 @@ private:
 // render). Decoders call it once for the picture they return, with its final size.
 [[nodiscard]] bool TakePictureDrawing(std::int64_t width, std::int64_t height);
 
+// One picture's allowance of drawing work, in pixels filled (about a second here): costlier
+// work counts several units a pixel, region pieces and glyphs theirs. A few kilobytes of
+// records asking for minutes of work stop there, keeping what was drawn.
+inline constexpr double kDrawingWorkUnits = 1e9;
+
+class DrawingWork {
+public:
+    explicit DrawingWork(double units = kDrawingWorkUnits) : m_left(units) {}
+
+    bool spent() const { return m_left <= 0; }
+    double left() const { return m_left; }
+    // Work that may overrun what is left (its size is known once done): taken while
+    // anything is left.
+    [[nodiscard]] bool take(double units);
+    // Work that must fit whole (an operation whose result could be far larger than its
+    // input): taken only when all of it is left; otherwise nothing more is drawn.
+    [[nodiscard]] bool takeWhole(double units);
+
+private:
+    double m_left;
+};
+
 } // namespace lumadesk

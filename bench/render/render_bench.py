@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """`lumadesk-cli render FILE` (the preview's work: load, decode, draw the preview's area)
 against `djpeg -outfile /dev/null FILE` on a 600 dpi A4 colour page, whole processes in
-alternating turns, with the peak resident memory of each. Targets: time within 1.2x djpeg,
-peak memory within 1.1 x the 24-bit bitmap (100 MiB) + 30 MiB."""
+alternating turns, with the peak resident memory of each, once with the other cores idle and
+once with one of them kept busy by another process. Targets: time within 1.2x djpeg (near
+1.0x with the cores idle), peak memory within 1.1 x the 24-bit bitmap (100 MiB) + 30 MiB."""
+import contextlib
 import argparse
 import os
 import shutil
@@ -55,25 +57,45 @@ def main():
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         os.environ.update(env)
         contenders = {"render": [cli, "render", page], "djpeg": [djpeg, "-outfile", os.devnull, page]}
-        times = {name: [] for name in contenders}
-        peaks = {name: 0.0 for name in contenders}
         for name, command in contenders.items():
             run(command)  # warm the page cache and the libraries
-        for _ in range(args.rounds):
-            for name, command in contenders.items():
-                elapsed, peak = run(command)
-                times[name].append(elapsed)
-                peaks[name] = max(peaks[name], peak)
-        render = statistics.median(times["render"])
-        reference = statistics.median(times["djpeg"])
-        bitmap = WIDTH * HEIGHT * 3 / (1024 * 1024)
-        memory_target = 1.1 * 100 + 30
         print(f"render_bench: {WIDTH}x{HEIGHT} colour JPEG ({os.path.getsize(page) / 1e6:.1f} MB), "
               f"median of {args.rounds} alternated rounds")
-        print(f"render {render * 1000:.0f} ms | djpeg {reference * 1000:.0f} ms | "
-              f"ratio {render / reference:.2f} (target <= 1.20)")
+        for label, busy in (("cores idle", 0), ("one core busy", 1)):
+            with busy_processes(busy):
+                times, peaks = timed_rounds(contenders, args.rounds)
+            render = statistics.median(times["render"])
+            reference = statistics.median(times["djpeg"])
+            print(f"{label:14}: render {render * 1000:.0f} ms | djpeg {reference * 1000:.0f} ms | "
+                  f"ratio {render / reference:.2f} (target <= 1.20)")
+        bitmap = WIDTH * HEIGHT * 3 / (1024 * 1024)
+        memory_target = 1.1 * 100 + 30
         print(f"peak memory: render {peaks['render']:.0f} MiB | djpeg {peaks['djpeg']:.0f} MiB | "
               f"24-bit bitmap {bitmap:.0f} MiB | target <= {memory_target:.0f} MiB")
+
+
+def timed_rounds(contenders, rounds):
+    times = {name: [] for name in contenders}
+    peaks = {name: 0.0 for name in contenders}
+    for _ in range(rounds):
+        for name, command in contenders.items():
+            elapsed, peak = run(command)
+            times[name].append(elapsed)
+            peaks[name] = max(peaks[name], peak)
+    return times, peaks
+
+
+@contextlib.contextmanager
+def busy_processes(count):
+    """`count` other processes spinning at 100% of a core while the block runs."""
+    spinners = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(count)]
+    try:
+        time.sleep(0.5 if spinners else 0)  # let the scheduler count them as runnable
+        yield
+    finally:
+        for spinner in spinners:
+            spinner.kill()
+            spinner.wait()
 
 
 if __name__ == "__main__":

@@ -1,11 +1,58 @@
 #include "picture/metafile/clip_region.h"
 
+#include "picture/picture_limits.h"
+
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace lumadesk {
 
-QRegion RegionOfRects(const std::vector<QRect>& rects) {
+namespace {
+
+// Bands and the most pieces in one band: QRegion keeps its rectangles in bands of equal top.
+std::pair<qint64, qint64> BandsAndWidest(const QRegion& region) {
+    qint64 bands = 0, widest = 0, inBand = 0;
+    int top = 0;
+    for (const QRect& rect : region) {
+        if (bands == 0 || rect.top() != top) {
+            ++bands;
+            top = rect.top();
+            inBand = 0;
+        }
+        widest = std::max(widest, ++inBand);
+    }
+    return {bands, widest};
+}
+
+// The result's edges are both operands' edges, so its bands at most twice theirs together;
+// in one band each operand adds at most its own widest band's pieces.
+double PiecesBound(const QRegion& a, const QRegion& b) {
+    const auto [bandsA, widestA] = BandsAndWidest(a);
+    const auto [bandsB, widestB] = BandsAndWidest(b);
+    return 2.0 * double(bandsA + bandsB) * double(widestA + widestB);
+}
+
+} // namespace
+
+std::optional<QRegion> BoundedRegionOp(const QRegion& a, const QRegion& b, RegionOp op,
+                                       DrawingWork& work) {
+    if (!work.takeWhole((PiecesBound(a, b) + a.rectCount() + b.rectCount()) * kRegionPieceWork)) {
+        return std::nullopt;
+    }
+    switch (op) {
+    case RegionOp::Unite:
+        return a.united(b);
+    case RegionOp::Intersect:
+        return a.intersected(b);
+    case RegionOp::Xor:
+        return a.xored(b);
+    default:
+        return a.subtracted(b);
+    }
+}
+
+std::optional<QRegion> RegionOfRects(const std::vector<QRect>& rects, DrawingWork& work) {
     std::vector<QRegion> level;
     level.reserve(rects.size());
     for (const QRect& rect : rects) {
@@ -17,7 +64,11 @@ QRegion RegionOfRects(const std::vector<QRect>& rects) {
         std::vector<QRegion> next;
         next.reserve(level.size() / 2 + 1);
         for (std::size_t i = 0; i + 1 < level.size(); i += 2) {
-            next.push_back(level[i].united(level[i + 1]));
+            auto united = BoundedRegionOp(level[i], level[i + 1], RegionOp::Unite, work);
+            if (!united) {
+                return std::nullopt;
+            }
+            next.push_back(std::move(*united));
         }
         if (level.size() % 2 != 0) {
             next.push_back(std::move(level.back()));
@@ -65,11 +116,20 @@ QRect ClipArea::boundingRect() const {
     return BoundedAlignedRect(std::get<QPainterPath>(m_area).boundingRect());
 }
 
-ClipArea ClipArea::translated(QPoint by) const {
+ClipArea ClipArea::translated(QPointF by) const {
+    const QRect bounds = boundingRect();
+    const auto step = [](double value, int low, int high) {
+        // Keeps every edge inside the pixel range, so the integer moves cannot overflow.
+        const double lowest = -kPixelRange - low, highest = kPixelRange - high;
+        return static_cast<int>(std::round(std::clamp(
+            std::isfinite(value) ? value : 0.0, std::min(lowest, 0.0), std::max(highest, 0.0))));
+    };
+    const QPoint whole(step(by.x(), bounds.left(), bounds.right()),
+                       step(by.y(), bounds.top(), bounds.bottom()));
     if (const auto* region = std::get_if<QRegion>(&m_area)) {
-        return ClipArea(region->translated(by));
+        return ClipArea(region->translated(whole));
     }
-    return ClipArea(std::get<QPainterPath>(m_area).translated(by));
+    return ClipArea(std::get<QPainterPath>(m_area).translated(whole));
 }
 
 void ClipArea::applyTo(QPainter& painter) const {
@@ -80,9 +140,55 @@ void ClipArea::applyTo(QPainter& painter) const {
     }
 }
 
+qsizetype ClipArea::pieces() const {
+    if (const auto* region = std::get_if<QRegion>(&m_area)) {
+        return region->rectCount();
+    }
+    return std::get<QPainterPath>(m_area).elementCount();
+}
+
+namespace {
+
+// Path operations cut every element of one against the other's.
+constexpr double kPathElementPairWork = 4;
+
+std::optional<QPainterPath> BoundedPathOp(const QPainterPath& a, const QPainterPath& b,
+                                          ClipArea::Combine mode, DrawingWork& work) {
+    const double elements = double(a.elementCount()) + b.elementCount();
+    if (!work.takeWhole(elements * kRegionPieceWork +
+                        double(a.elementCount()) * b.elementCount() * kPathElementPairWork)) {
+        return std::nullopt;
+    }
+    switch (mode) {
+    case ClipArea::Combine::And:
+        return a.intersected(b);
+    case ClipArea::Combine::Or:
+        return a.united(b);
+    case ClipArea::Combine::Xor:
+        return a.united(b).subtracted(a.intersected(b));
+    default:
+        return a.subtracted(b);
+    }
+}
+
+RegionOp RegionOpOf(ClipArea::Combine mode) {
+    switch (mode) {
+    case ClipArea::Combine::And:
+        return RegionOp::Intersect;
+    case ClipArea::Combine::Or:
+        return RegionOp::Unite;
+    case ClipArea::Combine::Xor:
+        return RegionOp::Xor;
+    default:
+        return RegionOp::Subtract;
+    }
+}
+
+} // namespace
+
 std::optional<ClipArea> ClipArea::Combined(const std::optional<ClipArea>& current,
-                                           const ClipArea& other, Combine mode,
-                                           const QRect& bounds) {
+                                           const ClipArea& other, Combine mode, const QRect& bounds,
+                                           DrawingWork& work) {
     if (mode == Combine::Copy) {
         return other;
     }
@@ -93,35 +199,17 @@ std::optional<ClipArea> ClipArea::Combined(const std::optional<ClipArea>& curren
         case Combine::Or:
             return std::nullopt; // everything already
         default:
-            return Combined(ClipArea(QRegion(bounds)), other, mode, bounds);
+            return Combined(ClipArea(QRegion(bounds)), other, mode, bounds, work);
         }
     }
     if (current->isRegion() && other.isRegion()) {
-        const QRegion& a = std::get<QRegion>(current->m_area);
-        const QRegion& b = std::get<QRegion>(other.m_area);
-        switch (mode) {
-        case Combine::And:
-            return ClipArea(a.intersected(b));
-        case Combine::Or:
-            return ClipArea(a.united(b));
-        case Combine::Xor:
-            return ClipArea(a.xored(b));
-        default:
-            return ClipArea(a.subtracted(b));
-        }
+        const auto region =
+            BoundedRegionOp(std::get<QRegion>(current->m_area), std::get<QRegion>(other.m_area),
+                            RegionOpOf(mode), work);
+        return region ? ClipArea(*region) : current;
     }
-    const QPainterPath a = current->path();
-    const QPainterPath b = other.path();
-    switch (mode) {
-    case Combine::And:
-        return ClipArea(a.intersected(b));
-    case Combine::Or:
-        return ClipArea(a.united(b));
-    case Combine::Xor:
-        return ClipArea(a.united(b).subtracted(a.intersected(b)));
-    default:
-        return ClipArea(a.subtracted(b));
-    }
+    const auto path = BoundedPathOp(current->path(), other.path(), mode, work);
+    return path ? ClipArea(*path) : current;
 }
 
 } // namespace lumadesk

@@ -2,6 +2,9 @@
 // size (4), so the first field is at 8.
 #include "picture/metafile/emf_records.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace lumadesk::emf {
 namespace {
 
@@ -16,8 +19,10 @@ std::optional<GdiRegion> RegionAt(const EmfRecord& record, qsizetype at) {
     region.rects.reserve(std::max<qsizetype>(count, 0));
     for (qsizetype i = 0; i < count; ++i) {
         const QRectF rect = record.rect(at + 32 + i * 16);
+        // Exclusive edges to QRect's inclusive ones, in doubles: INT_MIN - 1 overflows.
+        const auto last = [](double edge) { return int(std::max(edge - 1, double(INT_MIN))); };
         region.rects.push_back(QRect(QPoint(int(rect.left()), int(rect.top())),
-                                     QPoint(int(rect.right()) - 1, int(rect.bottom()) - 1)));
+                                     QPoint(last(rect.right()), last(rect.bottom()))));
     }
     return region;
 }

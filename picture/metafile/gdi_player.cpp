@@ -12,9 +12,15 @@ namespace {
 
 // Bounds that keep a hostile metafile from asking the rasteriser for absurd work.
 constexpr double kMaxPenWidth = 4096;
-// The pixels a metafile may paint in all, about a second of filling here: a few kilobytes of
-// records filling a large canvas thousands of times stop there, with what was drawn so far.
-constexpr double kWorkPixels = 1e9;
+// What every drawing costs besides its pixels (the painter's set-up), so a flood of empty
+// ones ends too.
+constexpr double kDrawWork = 16;
+// Each piece of the clip costs every drawing through it (the rasteriser cuts spans by them).
+constexpr double kClipPieceWork = 4;
+// The scan converter steps every edge over each row it spans, and keeps each row's edges in
+// order by insertion: rows crossed by thousands of edges cost their square.
+constexpr double kEdgeRowWork = 0.25;
+constexpr double kEdgeOrderWork = 0.25;
 
 Qt::BrushStyle HatchPattern(HatchStyle hatch) {
     switch (hatch) {
@@ -33,6 +39,18 @@ Qt::BrushStyle HatchPattern(HatchStyle hatch) {
     }
 }
 
+// The rows the scan converter steps each edge over: a zigzag across the whole picture costs
+// its points times its height however small its area. A stroke's outline has edges on both
+// sides of each segment, each longer by the pen's width.
+double EdgeRows(const QPainterPath& path, double penWidth, int canvasRows) {
+    double rows = 0;
+    for (int i = 1; i < path.elementCount(); ++i) {
+        const double span = std::abs(path.elementAt(i).y - path.elementAt(i - 1).y);
+        rows += std::min(span + penWidth, double(canvasRows)) * (penWidth > 0 ? 2 : 1);
+    }
+    return rows;
+}
+
 QRectF Normalised(const QRectF& rect) {
     return rect.normalized();
 }
@@ -47,7 +65,7 @@ GdiPlayer::GdiPlayer(QPainter& painter, QTransform deviceToPicture, QSizeF devic
                      int objectSlots)
     : m_painter(painter), m_deviceToPicture(deviceToPicture),
       m_devicePixelsPerMm(devicePixelsPerMm),
-      m_objects(static_cast<std::size_t>(std::max(objectSlots, 0))), m_workLeft(kWorkPixels) {
+      m_objects(static_cast<std::size_t>(std::max(objectSlots, 0))) {
     for (qint64 slot = 0; slot < static_cast<qint64>(m_objects.size()); ++slot) {
         m_freeSlots.insert(m_freeSlots.end(), slot);
     }
@@ -68,7 +86,7 @@ QRect GdiPlayer::canvasRect() const {
 }
 
 void GdiPlayer::combineClip(const ClipArea& area, ClipArea::Combine mode) {
-    m_dc.clip = ClipArea::Combined(m_dc.clip, area, mode, canvasRect());
+    m_dc.clip = ClipArea::Combined(m_dc.clip, area, mode, canvasRect(), m_work);
     applyClip();
 }
 
@@ -96,22 +114,25 @@ void GdiPlayer::offsetClip(QPointF logical) {
     }
     const QTransform toPicture = transform();
     const QPointF by = toPicture.map(logical) - toPicture.map(QPointF(0, 0));
-    m_dc.clip = m_dc.clip->translated(by.toPoint());
+    m_dc.clip = m_dc.clip->translated(by);
     applyClip();
 }
 
-QRegion GdiPlayer::pictureRegion(const GdiRegion& region) const {
+std::optional<QRegion> GdiPlayer::pictureRegion(const GdiRegion& region) {
     const QTransform toPicture = region.device ? m_deviceToPicture : transform();
     std::vector<QRect> rects;
     rects.reserve(region.rects.size());
     for (const QRect& rect : region.rects) {
-        if (const auto pixels = PixelRect(toPicture, QRectF(rect))) {
+        // From the corners: QRect's own width and height overflow near the int limits.
+        const QRectF area(QPointF(rect.left(), rect.top()),
+                          QPointF(double(rect.right()) + 1, double(rect.bottom()) + 1));
+        if (const auto pixels = PixelRect(toPicture, area)) {
             rects.push_back(*pixels);
         } else {
-            rects.push_back(BoundedAlignedRect(toPicture.mapRect(QRectF(rect))));
+            rects.push_back(BoundedAlignedRect(toPicture.mapRect(area)));
         }
     }
-    return RegionOfRects(rects);
+    return RegionOfRects(rects, m_work);
 }
 
 void GdiPlayer::selectClipRegion(const std::optional<GdiRegion>& region, ClipArea::Combine mode) {
@@ -122,7 +143,9 @@ void GdiPlayer::selectClipRegion(const std::optional<GdiRegion>& region, ClipAre
         }
         return;
     }
-    combineClip(ClipArea(pictureRegion(*region)), mode);
+    if (const auto pixels = pictureRegion(*region)) {
+        combineClip(ClipArea(*pixels), mode);
+    }
 }
 
 void GdiPlayer::selectClipRegionObject(qint64 slot) {
@@ -196,14 +219,11 @@ QBrush GdiPlayer::brushOf(const GdiBrush& brush) const {
     }
 }
 
-bool GdiPlayer::spend(const QRectF& pictureArea, double factor) {
-    if (m_workLeft <= 0) {
-        return false;
-    }
+bool GdiPlayer::spend(const QRectF& pictureArea, double factor, double extra) {
     const QRectF area = pictureArea.intersected(QRectF(canvasRect()));
-    // Every drawing costs at least a little, so a flood of empty ones ends too.
-    m_workLeft -= std::max(area.width() * area.height(), 0.0) * factor + 16;
-    return true;
+    const double clipPieces = m_dc.clip ? double(m_dc.clip->pieces()) : 0;
+    return m_work.takeWhole(std::max(area.width() * area.height(), 0.0) * factor + extra +
+                            kDrawWork + clipPieces * kClipPieceWork);
 }
 
 void GdiPlayer::drawMapped(const QPainterPath& mapped, bool fill, bool stroke) {
@@ -218,7 +238,11 @@ void GdiPlayer::drawMapped(const QPainterPath& mapped, bool fill, bool stroke) {
         return;
     }
     const double margin = strokePen.style() == Qt::NoPen ? 0 : strokePen.widthF() / 2 + 1;
-    if (!spend(path.boundingRect().adjusted(-margin, -margin, margin, margin))) {
+    const QRectF touched = path.boundingRect().adjusted(-margin, -margin, margin, margin);
+    // At least one row: a recording to measure the drawing has no canvas.
+    const double rows = std::max(std::min(touched.height(), double(canvasRect().height())), 1.0);
+    const double edgeRows = EdgeRows(path, 2 * margin, canvasRect().height());
+    if (!spend(touched, 1, edgeRows * kEdgeRowWork + edgeRows * edgeRows / rows * kEdgeOrderWork)) {
         return;
     }
     m_painter.save();
@@ -397,8 +421,12 @@ void GdiPlayer::angleArc(QPointF centre, double radius, double start, double swe
     QPainterPath arc;
     arc.arcMoveTo(box, start);
     arc.arcTo(box, start, std::clamp(sweep, -3600.0, 3600.0));
-    path.lineTo(arc.elementAt(0)); // connectPath would drop a lone move
-    path.connectPath(arc);
+    if (arc.elementCount() == 0) { // a zero radius: the arc is its centre, reached by the line
+        path.lineTo(centre);
+    } else {
+        path.lineTo(arc.elementAt(0)); // connectPath would drop a lone move
+        path.connectPath(arc);
+    }
     m_dc.position = path.currentPosition();
     draw(path, false, true);
 }

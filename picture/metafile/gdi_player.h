@@ -2,6 +2,7 @@
 
 #include "picture/metafile/clip_region.h"
 #include "picture/metafile/gdi_constants.h"
+#include "picture/picture_limits.h"
 
 #include <QFont>
 #include <QImage>
@@ -157,9 +158,9 @@ public:
     // The font selected now (its character set decodes single-byte text).
     const GdiFont& font() const { return m_dc.font; }
 
-    // Drawing stops once the work budget (pixels painted) is spent; the player reports it
-    // so a caller can stop reading records.
-    bool workSpent() const { return m_workLeft <= 0; }
+    // Drawing stops once the picture's work (pixels painted by their cost, region pieces,
+    // glyphs) is spent; the player reports it so a caller can stop reading records.
+    bool workSpent() const { return m_work.spent(); }
 
     // Paths (EMF).
     void beginPath();
@@ -203,10 +204,13 @@ private:
     void applyClip();
     void combineClip(const ClipArea& area, ClipArea::Combine mode);
     ClipArea logicalArea(const QRectF& logical) const;
-    QRegion pictureRegion(const GdiRegion& region) const;
+    std::optional<QRegion> pictureRegion(const GdiRegion& region);
     double scale() const;
     QRect canvasRect() const;
-    bool spend(const QRectF& pictureArea, double factor = 1);
+    // Takes a drawing's work from the picture's: the pixels of its area within the canvas
+    // times `factor`, plus `extra`. False, and nothing more is drawn, when it does not fit.
+    bool spend(const QRectF& pictureArea, double factor = 1, double extra = 0);
+    void fillPieces(const QRegion& pixels, const QBrush& fill);
     void blitThroughPixels(const GdiBlit& blit, const QTransform& sourceToPicture);
     QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end) const;
 
@@ -219,7 +223,7 @@ private:
     std::set<qint64> m_freeSlots;
     QPainterPath m_path; // picture pixels
     bool m_pathOpen = false;
-    double m_workLeft;
+    DrawingWork m_work;
 };
 
 } // namespace lumadesk

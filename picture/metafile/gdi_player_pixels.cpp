@@ -11,7 +11,7 @@ namespace lumadesk {
 namespace {
 
 // Blits through the raster operations read and write every pixel several times.
-constexpr double kRopWorkFactor = 4;
+constexpr double kRopWorkFactor = 24;
 constexpr int kRopStripRows = 256;
 
 } // namespace
@@ -224,50 +224,54 @@ void GdiPlayer::gradientTriangle(const QPolygonF& logical, const QColor colours[
     m_painter.drawImage(box.topLeft(), pixels);
 }
 
-void GdiPlayer::fillRegion(const GdiRegion& region, const std::optional<GdiBrush>& brush) {
-    const QRegion pixels = pictureRegion(region);
-    if (!spend(QRectF(pixels.boundingRect()))) {
+void GdiPlayer::fillPieces(const QRegion& pixels, const QBrush& fill) {
+    if (!spend(QRectF(pixels.boundingRect()), 1, pixels.rectCount() * kRegionPieceWork)) {
         return;
     }
-    const QBrush fill = brush ? brushOf(*brush) : this->brush();
     for (const QRect& rect : pixels) {
         m_painter.fillRect(rect, fill);
+    }
+}
+
+void GdiPlayer::fillRegion(const GdiRegion& region, const std::optional<GdiBrush>& brush) {
+    if (const auto pixels = pictureRegion(region)) {
+        fillPieces(*pixels, brush ? brushOf(*brush) : this->brush());
     }
 }
 
 void GdiPlayer::frameRegion(const GdiRegion& region, const std::optional<GdiBrush>& brush,
                             QSizeF size) {
-    const QRegion pixels = pictureRegion(region);
-    const QTransform toPicture = region.device ? m_deviceToPicture : transform();
-    const int dx =
-        std::max(1, static_cast<int>(std::lround(std::abs(size.width() * toPicture.m11()))));
-    const int dy =
-        std::max(1, static_cast<int>(std::lround(std::abs(size.height() * toPicture.m22()))));
-    // The frame is the region less the region shrunk by the frame's width and height.
-    const QRegion inner = pixels.intersected(pixels.translated(dx, 0))
-                              .intersected(pixels.translated(-dx, 0))
-                              .intersected(pixels.translated(0, dy))
-                              .intersected(pixels.translated(0, -dy));
-    const QRegion frame = pixels.subtracted(inner);
-    if (!spend(QRectF(frame.boundingRect()))) {
+    const auto pixels = pictureRegion(region);
+    if (!pixels) {
         return;
     }
-    const QBrush fill = brush ? brushOf(*brush) : this->brush();
-    for (const QRect& rect : frame) {
-        m_painter.fillRect(rect, fill);
+    const QTransform toPicture = region.device ? m_deviceToPicture : transform();
+    const auto step = [](double value) {
+        return static_cast<int>(std::clamp(std::round(std::abs(value)), 1.0, 1e6));
+    };
+    const int dx = step(size.width() * toPicture.m11());
+    const int dy = step(size.height() * toPicture.m22());
+    // The frame is the region less the region shrunk by the frame's width and height.
+    std::optional<QRegion> inner = *pixels;
+    for (const QPoint by : {QPoint(dx, 0), QPoint(-dx, 0), QPoint(0, dy), QPoint(0, -dy)}) {
+        inner = BoundedRegionOp(*inner, pixels->translated(by), RegionOp::Intersect, m_work);
+        if (!inner) {
+            return;
+        }
+    }
+    if (const auto frame = BoundedRegionOp(*pixels, *inner, RegionOp::Subtract, m_work)) {
+        fillPieces(*frame, brush ? brushOf(*brush) : this->brush());
     }
 }
 
 void GdiPlayer::invertRegion(const GdiRegion& region) {
-    const QRegion pixels = pictureRegion(region);
-    if (!spend(QRectF(pixels.boundingRect()))) {
+    const auto pixels = pictureRegion(region);
+    if (!pixels) {
         return;
     }
     m_painter.save();
     m_painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    for (const QRect& rect : pixels) {
-        m_painter.fillRect(rect, Qt::white);
-    }
+    fillPieces(*pixels, Qt::white);
     m_painter.restore();
 }
 

@@ -17,6 +17,10 @@ namespace {
 constexpr int kMaxFontPixels = 2048;
 constexpr int kDefaultFontPixels = 12;
 
+// Each glyph is laid out and blended on its own, wherever the advances put it (20,000 glyphs
+// on one spot cost as much as spread out).
+constexpr double kGlyphWork = 1000;
+
 // The pixel size of a LOGFONT height: negative gives the em height, positive the cell height
 // (em plus internal leading).
 QFont FontForHeight(QFont font, double height) {
@@ -119,7 +123,10 @@ void GdiPlayer::text(const GdiText& output) {
     }
     const double angle = -m_dc.font.escapement / 10.0;
     const QRectF box(x, y - metrics.ascent(), width, metrics.height());
-    if (spend(QTransform().translate(anchor.x(), anchor.y()).rotate(angle).mapRect(box))) {
+    const double glyphWork =
+        double(count) * (double(font.pixelSize()) * font.pixelSize() + kGlyphWork);
+    if (spend(QTransform().translate(anchor.x(), anchor.y()).rotate(angle).mapRect(box), 1,
+              glyphWork)) {
         m_painter.save();
         if ((output.options & Eto::Clipped) && output.rect) {
             m_painter.setClipPath(pictureRect(), Qt::IntersectClip);

@@ -226,15 +226,22 @@ TEST_F(JpegTest, AScanSizedPageDecodedInTwoBandsEqualsDjpeg) {
     for (const auto& c : cases) {
         const std::string file =
             Cjpeg(page, c.options, folder.filePath(QString(c.name) + ".jpg").toStdString());
-        jpeg::HeaderInfo header;
         const QByteArray bytes = ReadFile(file);
-        if (std::thread::hardware_concurrency() >= 2) {
-            ASSERT_EQ(jpeg::ReadHeader(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                       bytes.size(), &header),
-                      0);
-            EXPECT_EQ(jpeg::BandsFor(header, false), 2) << c.name;
-        }
-        EXPECT_EQ(LoadPictureFile(file).toImage(), test::DjpegOutput(file, "-ppm")) << c.name;
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+        jpeg::HeaderInfo header;
+        ASSERT_EQ(jpeg::ReadHeader(data, bytes.size(), &header), 0);
+        // Two bands whatever the machine's load, which decides them for a picture.
+        QImage twoBands(header.width, header.height, QImage::Format_RGB888);
+        jpeg::Output output;
+        output.bits = twoBands.bits();
+        output.bytesPerLine = std::size_t(twoBands.bytesPerLine());
+        output.width = header.width;
+        output.height = header.height;
+        output.bands = 2;
+        ASSERT_EQ(jpeg::Decode(data, bytes.size(), &output), 0) << c.name;
+        const QImage expected = test::DjpegOutput(file, "-ppm");
+        EXPECT_EQ(twoBands, expected) << c.name;
+        EXPECT_EQ(LoadPictureFile(file).toImage(), expected) << c.name;
     }
 }
 
