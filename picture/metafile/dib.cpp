@@ -1,5 +1,6 @@
 #include "picture/metafile/dib.h"
 
+#include "picture/packed_pixels.h"
 #include "picture/picture_limits.h"
 
 #include <QBuffer>
@@ -7,7 +8,7 @@
 
 namespace lumadesk {
 
-QImage DecodeDib(const ByteReader& header, const ByteReader& bits) {
+QImage DecodeDib(const ByteReader& header, const ByteReader& bits, DibAlpha alpha) {
     constexpr qsizetype kFileHeaderSize = 14;
     const QByteArray info = header.bytes(0, header.size());
     const QByteArray pixels = bits.bytes(0, bits.size());
@@ -24,6 +25,14 @@ QImage DecodeDib(const ByteReader& header, const ByteReader& bits) {
     appendU32(static_cast<quint32>(kFileHeaderSize + info.size()));
     file.append(info);
     file.append(pixels);
+    if (alpha == DibAlpha::Premultiplied) {
+        if (std::optional<QImage> image = ReadPremultipliedBitmap(file)) {
+            return *image;
+        }
+    }
+    if (std::optional<QImage> image = ReadBitFieldsBitmap(file)) {
+        return *image;
+    }
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
     ConfigurePictureLimits();

@@ -6,9 +6,14 @@
 
 namespace lumadesk {
 
+// How a 32-bit DIB's fourth byte counts: ignored as in most blits, or premultiplied alpha as
+// AlphaBlend with per-pixel alpha (AC_SRC_ALPHA) reads it.
+enum class DibAlpha { Ignored, Premultiplied };
+
 // A device-independent bitmap as metafiles embed it: info header, colours, then bits.
 // Decoded by the bitmap reader behind a file header made for it; null when unreadable.
-QImage DecodeDib(const ByteReader& header, const ByteReader& bits);
+QImage DecodeDib(const ByteReader& header, const ByteReader& bits,
+                 DibAlpha alpha = DibAlpha::Ignored);
 
 } // namespace lumadesk
 

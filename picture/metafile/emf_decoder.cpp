@@ -22,6 +22,7 @@ constexpr quint32 kEtoGlyphIndex = 0x10;
 constexpr quint32 kEtoPdy = 0x2000;
 constexpr quint32 kEtoNoRect = 0x100;
 constexpr quint32 kEtoSmallChars = 0x200;
+constexpr quint32 kAcSrcAlpha = 0x01;
 
 enum Type : quint32 {
     Header = 1,
@@ -175,14 +176,15 @@ public:
     qsizetype size() const { return m_bytes.size(); }
 
     // A bitmap given by header and bits offsets from the record's start.
-    QImage dib(qsizetype headerOffsetAt) const {
+    QImage dib(qsizetype headerOffsetAt, DibAlpha alpha = DibAlpha::Ignored) const {
         const quint32 headerAt = u32(headerOffsetAt), headerSize = u32(headerOffsetAt + 4);
         const quint32 bitsAt = u32(headerOffsetAt + 8), bitsSize = u32(headerOffsetAt + 12);
         if (headerSize == 0 || !m_bytes.has(headerAt, headerSize) ||
             !m_bytes.has(bitsAt, bitsSize)) {
             return QImage();
         }
-        return DecodeDib(m_bytes.slice(headerAt, headerSize), m_bytes.slice(bitsAt, bitsSize));
+        return DecodeDib(m_bytes.slice(headerAt, headerSize), m_bytes.slice(bitsAt, bitsSize),
+                         alpha);
     }
 
 private:
@@ -500,7 +502,7 @@ void Play(GdiPlayer& player, const Record& record, quint32 type) {
         SmallText(player, record);
         break;
     case CreateMonoBrush:
-        player.setObject(record.u32(8), GdiBrush{3, Qt::black, 0, record.dib(16)});
+        player.setObject(record.u32(8), GdiBrush{3, Qt::black, 0, record.dib(16), true});
         break;
     case SetTextAlign:
         player.setTextAlign(record.i32(8));
@@ -731,7 +733,11 @@ void Play(GdiPlayer& player, const Record& record, quint32 type) {
     }
     case AlphaBlend: {
         GdiBlit blit = Blit(record, true);
+        // BLENDFUNCTION: SourceConstantAlpha in bits 16-23, AC_SRC_ALPHA in bits 24-31.
         const int constantAlpha = (record.u32(40) >> 16) & 0xFF;
+        if (((record.u32(40) >> 24) & 0xFF) == kAcSrcAlpha && !blit.source.isNull()) {
+            blit.source = record.dib(84, DibAlpha::Premultiplied);
+        }
         blit.rop = 0x00CC0020;
         if (!blit.source.isNull() && constantAlpha < 255) {
             QImage faded(blit.source.size(), QImage::Format_ARGB32_Premultiplied);

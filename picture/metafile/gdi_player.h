@@ -32,6 +32,7 @@ struct GdiBrush {
     QColor colour = Qt::white;
     int hatch = 0;
     QImage pattern;
+    bool monochrome = false; // drawn in the text and background colours
 };
 
 struct GdiFont {

@@ -81,13 +81,13 @@ void ApplyTernaryRop(std::uint8_t code, const std::uint32_t* p, const std::uint3
         for (int i = 0; i < count; ++i)
             r[i] = p[i] & s[i] & kRgb;
         return;
-    case 0xB8: // PSDPxax: source bits choose pattern (1) or destination (0)
-        for (int i = 0; i < count; ++i)
-            r[i] = ((s[i] & p[i]) | (~s[i] & d[i])) & kRgb;
-        return;
-    case 0xE2: // DSPDxax: source bits choose pattern (0) or destination (1)
+    case 0xB8: // PSDPxax, ((D ^ P) & S) ^ P: source bits choose destination (1) or pattern (0)
         for (int i = 0; i < count; ++i)
             r[i] = ((s[i] & d[i]) | (~s[i] & p[i])) & kRgb;
+        return;
+    case 0xE2: // DSPDxax, ((P ^ D) & S) ^ D: source bits choose pattern (1) or destination (0)
+        for (int i = 0; i < count; ++i)
+            r[i] = ((s[i] & p[i]) | (~s[i] & d[i])) & kRgb;
         return;
     default: {
         const std::uint32_t zero = 0;
