@@ -176,7 +176,7 @@ public:
     qsizetype size() const { return m_bytes.size(); }
 
     // A bitmap given by header and bits offsets from the record's start.
-    QImage dib(qsizetype headerOffsetAt, DibAlpha alpha = DibAlpha::Ignored) const {
+    QImage dib(qsizetype headerOffsetAt, DibReading reading = DibReading::Colours) const {
         const quint32 headerAt = u32(headerOffsetAt), headerSize = u32(headerOffsetAt + 4);
         const quint32 bitsAt = u32(headerOffsetAt + 8), bitsSize = u32(headerOffsetAt + 12);
         if (headerSize == 0 || !m_bytes.has(headerAt, headerSize) ||
@@ -184,7 +184,7 @@ public:
             return QImage();
         }
         return DecodeDib(m_bytes.slice(headerAt, headerSize), m_bytes.slice(bitsAt, bitsSize),
-                         alpha);
+                         reading);
     }
 
 private:
@@ -502,7 +502,8 @@ void Play(GdiPlayer& player, const Record& record, quint32 type) {
         SmallText(player, record);
         break;
     case CreateMonoBrush:
-        player.setObject(record.u32(8), GdiBrush{3, Qt::black, 0, record.dib(16), true});
+        player.setObject(record.u32(8), GdiBrush{3, Qt::black, 0,
+                                                 record.dib(16, DibReading::MonochromeBits), true});
         break;
     case SetTextAlign:
         player.setTextAlign(record.i32(8));
@@ -736,7 +737,7 @@ void Play(GdiPlayer& player, const Record& record, quint32 type) {
         // BLENDFUNCTION: SourceConstantAlpha in bits 16-23, AC_SRC_ALPHA in bits 24-31.
         const int constantAlpha = (record.u32(40) >> 16) & 0xFF;
         if (((record.u32(40) >> 24) & 0xFF) == kAcSrcAlpha && !blit.source.isNull()) {
-            blit.source = record.dib(84, DibAlpha::Premultiplied);
+            blit.source = record.dib(84, DibReading::PremultipliedAlpha);
         }
         blit.rop = 0x00CC0020;
         if (!blit.source.isNull() && constantAlpha < 255) {

@@ -360,8 +360,7 @@ TEST(MetafileRules, HatchStylesDrawTheirLines) {
     };
     EXPECT_EQ(colours(Hatched(4, 1)), (std::set<QRgb>{kBlue & 0xffffff, kRed & 0xffffff}))
         << "TRANSPARENT";
-    EXPECT_EQ(colours(Hatched(4, 2)), (std::set<QRgb>{kBlue & 0xffffff, 0x00ff00}))
-        << "OPAQUE";
+    EXPECT_EQ(colours(Hatched(4, 2)), (std::set<QRgb>{kBlue & 0xffffff, 0x00ff00})) << "OPAQUE";
 }
 
 // A pie in the box (8, 8)-(56, 56) from the east radial to the north one. Counterclockwise,
