@@ -98,7 +98,11 @@ public:
     void offsetWindowOrg(QPointF by);
     void setWorldTransform(const QTransform& world);
     void modifyWorldTransform(const QTransform& by, int mode);
-    void setBackgroundMode(int mode) { m_dc.opaqueBackground = mode == 2; }
+    void setBackgroundMode(int mode) {
+        if (mode == 1 || mode == 2) { // TRANSPARENT, OPAQUE; SetBkMode refuses other modes
+            m_dc.opaqueBackground = mode == 2;
+        }
+    }
     void setBackgroundColour(QColor colour) { m_dc.backgroundColour = colour; }
     void setTextColour(QColor colour) { m_dc.textColour = colour; }
     void setTextAlign(int align) { m_dc.textAlign = align; }

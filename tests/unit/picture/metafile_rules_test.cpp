@@ -283,12 +283,16 @@ TEST(MetafileRules, PenStylesDrawTheirDashes) {
     EXPECT_TRUE(ddd[first + 3] && !ddd[first + 1] && !ddd[first + 2]);
 }
 
-// One hatched 32 x 32 fill in blue on a red ground with a transparent background.
-QImage Hatched(int hatch, int backgroundMode) {
+// One hatched 32 x 32 fill in blue on a red ground, in the given background mode (and then
+// an invalid one, which SetBkMode refuses).
+QImage Hatched(int hatch, int backgroundMode, int refusedMode = 0) {
     EmfBuilder emf(kSize, kSize);
     RedUnder(emf);
     emf.record(kCreateBrushIndirect, {2, 2, kBlueRef, hatch}).select(2);
     emf.record(kSetBkMode, {backgroundMode}).record(kSetBkColor, {kGreenRef});
+    if (refusedMode) {
+        emf.record(kSetBkMode, {refusedMode});
+    }
     emf.rectangle(16, 16, 48, 48);
     return Played(emf);
 }
@@ -361,6 +365,10 @@ TEST(MetafileRules, HatchStylesDrawTheirLines) {
     EXPECT_EQ(colours(Hatched(4, 1)), (std::set<QRgb>{kBlue & 0xffffff, kRed & 0xffffff}))
         << "TRANSPARENT";
     EXPECT_EQ(colours(Hatched(4, 2)), (std::set<QRgb>{kBlue & 0xffffff, 0x00ff00})) << "OPAQUE";
+    EXPECT_EQ(colours(Hatched(4, 1, 3)), (std::set<QRgb>{kBlue & 0xffffff, kRed & 0xffffff}))
+        << "TRANSPARENT, then a refused mode 3";
+    EXPECT_EQ(colours(Hatched(4, 2, 0x7fff)), (std::set<QRgb>{kBlue & 0xffffff, 0x00ff00}))
+        << "OPAQUE, then a refused mode";
 }
 
 // A pie in the box (8, 8)-(56, 56) from the east radial to the north one. Counterclockwise,
