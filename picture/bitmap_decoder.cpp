@@ -6,6 +6,7 @@
 #include "picture/picture_limits.h"
 
 #include "picture/byte_reader.h"
+#include "picture/packed_pixels.h"
 
 #include <QImageReader>
 #include <QtEndian>
@@ -106,11 +107,16 @@ GraphicPtr DecodeBitmap(const QByteArray& bytes) {
         !TakePictureDrawing(stated.width(), stated.height())) {
         throw InvalidBitmap();
     }
-    BitmapDevice device(bytes);
-    ConfigurePictureLimits();
-    QImageReader reader(&device, "bmp");
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
+    QImage image;
+    if (std::optional<QImage> masked = ReadBitFieldsBitmap(bytes)) {
+        image = std::move(*masked);
+    } else {
+        BitmapDevice device(bytes);
+        ConfigurePictureLimits();
+        QImageReader reader(&device, "bmp");
+        reader.setAutoTransform(false);
+        image = reader.read();
+    }
     if (image.isNull()) {
         throw InvalidBitmap();
     }

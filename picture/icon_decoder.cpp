@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -60,6 +61,26 @@ struct IconEntry {
     qsizetype size = 0;
 };
 
+// The bytes a DIB icon image needs: info header, colours, colour rows and mask rows.
+qsizetype DibIconLength(const ByteReader& image, const IconEntry& entry) {
+    const auto headerSize = image.u32(0);
+    const auto coloursUsed = image.u32(32);
+    constexpr int kMaxSide = 1 << 16; // far beyond any icon, and no overflow below
+    if (!headerSize || *headerSize > 1024 || entry.bitCount > 32 || entry.width > kMaxSide ||
+        entry.height > kMaxSide) {
+        return 0;
+    }
+    qsizetype colours = coloursUsed ? std::min<quint32>(*coloursUsed, 256) : 0;
+    if (colours == 0 && entry.bitCount <= 8) {
+        colours = qsizetype{1} << entry.bitCount;
+    }
+    const auto rowBytes = [&](qint64 bits) {
+        return qsizetype((entry.width * bits + 31) / 32 * 4);
+    };
+    return qsizetype(*headerSize) + colours * 4 +
+           (rowBytes(entry.bitCount) + rowBytes(1)) * qsizetype{entry.height};
+}
+
 // Size and depth from the image's own header (a PNG's IHDR or a DIB's info header), which
 // the directory's one-byte fields only round; nothing when neither is there.
 std::optional<IconEntry> ReadEntry(const QByteArray& bytes, int index) {
@@ -74,7 +95,7 @@ std::optional<IconEntry> ReadEntry(const QByteArray& bytes, int index) {
     entry.index = index;
     entry.offset = *offset;
     entry.size = std::min<qsizetype>(*size, bytes.size() - entry.offset);
-    const ByteReader image = file.slice(entry.offset, entry.size);
+    const ByteReader image = file.slice(entry.offset, bytes.size() - entry.offset);
     static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
     if (image.bytes(0, 8) == kPngSignature) {
         const auto width = image.read<quint32>(16);
@@ -97,6 +118,10 @@ std::optional<IconEntry> ReadEntry(const QByteArray& bytes, int index) {
     entry.width = *width;
     entry.height = *height / 2; // the colour rows, then the mask rows
     entry.bitCount = *bitCount;
+    // Writers that understate the entry's length are common; the image's own header says
+    // what it needs, read within the file.
+    entry.size = std::max(
+        entry.size, std::min(DibIconLength(image, entry), qsizetype(bytes.size()) - entry.offset));
     return entry;
 }
 

@@ -1,13 +1,55 @@
 #include "picture/metafile/dib.h"
 
+#include "picture/packed_pixels.h"
 #include "picture/picture_limits.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace lumadesk {
 
-QImage DecodeDib(const ByteReader& header, const ByteReader& bits) {
+namespace {
+
+// A 1-bit DIB's bits as palette indices 0 and 1; null when it is no such bitmap.
+QImage MonochromeBits(const ByteReader& header, const ByteReader& bits) {
+    const auto width = header.i32(4);
+    const auto height = header.i32(8);
+    const auto bitCount = header.u16(14);
+    constexpr int kMaxSide = 1 << 16; // patterns are small; this bounds the work
+    if (!width || !height || !bitCount || *bitCount != 1 || *width <= 0 || *width > kMaxSide ||
+        *height == 0 || std::abs(qint64{*height}) > kMaxSide) {
+        return QImage();
+    }
+    const int rows = int(std::abs(qint64{*height}));
+    const qsizetype stride = (qsizetype{*width} + 31) / 32 * 4;
+    if (!bits.has(0, stride * rows)) {
+        return QImage();
+    }
+    QImage image(*width, rows, QImage::Format_Mono);
+    if (image.isNull()) {
+        return image;
+    }
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    const QByteArray all = bits.bytes(0, stride * rows);
+    for (int y = 0; y < rows; ++y) {
+        const int row = *height > 0 ? rows - 1 - y : y; // bottom-up unless the height is negative
+        std::memcpy(image.scanLine(y), all.constData() + qsizetype{row} * stride,
+                    std::size_t(std::min<qsizetype>(stride, image.bytesPerLine())));
+    }
+    return image;
+}
+
+} // namespace
+
+QImage DecodeDib(const ByteReader& header, const ByteReader& bits, DibReading reading) {
+    if (reading == DibReading::MonochromeBits) {
+        if (QImage image = MonochromeBits(header, bits); !image.isNull()) {
+            return image;
+        }
+    }
     constexpr qsizetype kFileHeaderSize = 14;
     const QByteArray info = header.bytes(0, header.size());
     const QByteArray pixels = bits.bytes(0, bits.size());
@@ -24,6 +66,14 @@ QImage DecodeDib(const ByteReader& header, const ByteReader& bits) {
     appendU32(static_cast<quint32>(kFileHeaderSize + info.size()));
     file.append(info);
     file.append(pixels);
+    if (reading == DibReading::PremultipliedAlpha) {
+        if (std::optional<QImage> image = ReadPremultipliedBitmap(file)) {
+            return *image;
+        }
+    }
+    if (std::optional<QImage> image = ReadBitFieldsBitmap(file)) {
+        return *image;
+    }
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
     ConfigurePictureLimits();

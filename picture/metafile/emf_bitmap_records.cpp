@@ -4,6 +4,8 @@
 namespace lumadesk::emf {
 namespace {
 
+constexpr quint32 kAcSrcAlpha = 0x01;
+
 // A blit's common part: bounds at 8, destination at 24, ROP at 40, source origin at 44, the
 // source bitmap's offsets at 84 (none when its header size at 88 is 0); StretchBlt and the
 // blends add the source extent at 100.
@@ -75,7 +77,12 @@ EmrTransparentBlt ReadTransparentBlt(const EmfRecord& record) {
 // A StretchBlt whose ROP field holds the BLENDFUNCTION: constant alpha in bits 16-23.
 EmrAlphaBlend ReadAlphaBlend(const EmfRecord& record) {
     GdiBlit blit = BlitAt(record, true);
+    // BLENDFUNCTION in the ROP's place: SourceConstantAlpha in bits 16-23, AlphaFormat in
+    // 24-31; AC_SRC_ALPHA makes the source's fourth byte its premultiplied alpha.
     const int constantAlpha = (blit.rop >> 16) & 0xFF;
+    if (((blit.rop >> 24) & 0xFF) == kAcSrcAlpha && !blit.source.isNull()) {
+        blit.source = record.dib(84, DibReading::PremultipliedAlpha);
+    }
     blit.rop = kSrcCopyRop;
     return {blit, constantAlpha};
 }

@@ -152,6 +152,8 @@ bool PlayObjectRecord(GdiPlayer& player, RecordType type, const EmfRecord& recor
         Create(player, ReadCreateBrushIndirect(record));
         return true;
     case CreateMonoBrush:
+        Create(player, ReadCreateMonoBrush(record));
+        return true;
     case CreateDibPatternBrushPt:
         Create(player, ReadCreatePatternBrush(record));
         return true;

@@ -13,13 +13,13 @@ QTransform EmfRecord::xform(qsizetype at) const {
     return QTransform(f32(at), f32(at + 4), f32(at + 8), f32(at + 12), f32(at + 16), f32(at + 20));
 }
 
-QImage EmfRecord::dib(qsizetype offsetsAt) const {
+QImage EmfRecord::dib(qsizetype offsetsAt, DibReading reading) const {
     const quint32 headerAt = u32(offsetsAt), headerSize = u32(offsetsAt + 4);
     const quint32 bitsAt = u32(offsetsAt + 8), bitsSize = u32(offsetsAt + 12);
     if (headerSize == 0 || !m_bytes.has(headerAt, headerSize) || !m_bytes.has(bitsAt, bitsSize)) {
         return QImage();
     }
-    return DecodeDib(m_bytes.slice(headerAt, headerSize), m_bytes.slice(bitsAt, bitsSize));
+    return DecodeDib(m_bytes.slice(headerAt, headerSize), m_bytes.slice(bitsAt, bitsSize), reading);
 }
 
 QPolygonF EmfRecord::points(qsizetype at, qsizetype count, bool shortPoints) const {

@@ -34,7 +34,7 @@ public:
 
     // A bitmap given by header and bits offsets (and sizes) from the record's start, as the
     // four fields at `offsetsAt`; null when they point outside the record.
-    QImage dib(qsizetype offsetsAt) const;
+    QImage dib(qsizetype offsetsAt, DibReading reading = DibReading::Colours) const;
 
     // Up to `count` points from `at`, as 16-bit (short) or 32-bit pairs, cut to the record.
     QPolygonF points(qsizetype at, qsizetype count, bool shortPoints) const;

@@ -131,6 +131,14 @@ EmrCreate<GdiBrush> ReadCreatePatternBrush(const EmfRecord& record) {
     return {record.u32(8), GdiBrush{BrushStyle::Pattern, Qt::black, {}, record.dib(16)}};
 }
 
+// As a pattern brush, but its bits paint in the text colour (0) and background colour (1).
+EmrCreate<GdiBrush> ReadCreateMonoBrush(const EmfRecord& record) {
+    return {
+        record.u32(8),
+        GdiBrush{
+            BrushStyle::Pattern, Qt::black, {}, record.dib(16, DibReading::MonochromeBits), true}};
+}
+
 // Handle at 8; LOGFONTW at 12: height, width, escapement (20), orientation, weight (28),
 // italic, underline, strike-out and charset bytes (32-35), then the face name at 40.
 EmrCreate<GdiFont> ReadExtCreateFont(const EmfRecord& record) {

@@ -164,8 +164,10 @@ template <typename Object> struct EmrCreate {
 EmrCreate<GdiPen> ReadCreatePen(const EmfRecord& record);
 EmrCreate<GdiPen> ReadExtCreatePen(const EmfRecord& record);
 EmrCreate<GdiBrush> ReadCreateBrushIndirect(const EmfRecord& record);
-// CreateMonoBrush and CreateDibPatternBrushPt: a pattern brush of the record's bitmap.
+// CreateDibPatternBrushPt: a pattern brush of the record's bitmap; CreateMonoBrush: the same in
+// the text and background colours.
 EmrCreate<GdiBrush> ReadCreatePatternBrush(const EmfRecord& record);
+EmrCreate<GdiBrush> ReadCreateMonoBrush(const EmfRecord& record);
 EmrCreate<GdiFont> ReadExtCreateFont(const EmfRecord& record);
 
 // Regions given in the record (device units), with the brush handle where the record

@@ -215,6 +215,14 @@ QBrush GdiPlayer::brushOf(const GdiBrush& brush) const {
     case BrushStyle::Solid:
         return QBrush(brush.colour);
     default:
+        if (brush.monochrome && brush.pattern.colorCount() == 2) {
+            // A monochrome pattern takes the DC's colours: 0 bits the text colour, 1 bits
+            // the background colour.
+            QImage pattern = brush.pattern;
+            pattern.setColorTable({m_dc.textColour.rgb(), m_dc.backgroundColour.rgb()});
+            // In colour, or Qt would paint a one-bit texture in the brush's own colour.
+            return QBrush(pattern.convertToFormat(QImage::Format_RGB32));
+        }
         return brush.pattern.isNull() ? QBrush(brush.colour) : QBrush(brush.pattern);
     }
 }
@@ -311,16 +319,26 @@ void GdiPlayer::polyBezier(const QPolygonF& points, bool fromCurrent) {
         start = points[0];
         at = 1;
     }
+    if (fromCurrent && m_pathOpen) {
+        // The curves continue the path's figure from the current position, as lines do;
+        // joining them as a path of their own would drop a figure's start after a move.
+        const QTransform toPicture = transform();
+        if (m_path.elementCount() == 0) {
+            m_path.moveTo(toPicture.map(start));
+        }
+        for (; at + 3 <= points.size(); at += 3) {
+            m_path.cubicTo(toPicture.map(points[at]), toPicture.map(points[at + 1]),
+                           toPicture.map(points[at + 2]));
+            m_dc.position = points[at + 2];
+        }
+        return;
+    }
     QPainterPath path(start);
     for (; at + 3 <= points.size(); at += 3) {
         path.cubicTo(points[at], points[at + 1], points[at + 2]);
     }
     if (fromCurrent) {
         m_dc.position = path.currentPosition();
-        if (m_pathOpen && m_path.elementCount() > 0) {
-            m_path.connectPath(transform().map(path));
-            return;
-        }
     }
     draw(path, false, true);
 }

@@ -29,6 +29,7 @@ struct GdiBrush {
     QColor colour = Qt::white;
     HatchStyle hatch = HatchStyle::Horizontal;
     QImage pattern;
+    bool monochrome = false; // drawn in the text and background colours
 };
 
 struct GdiFont {
@@ -94,8 +95,11 @@ public:
     void offsetWindowOrg(QPointF by);
     void setWorldTransform(const QTransform& world);
     void modifyWorldTransform(const QTransform& by, WorldTransformMode mode);
+    // SetBkMode refuses modes other than TRANSPARENT and OPAQUE.
     void setBackgroundMode(BackgroundMode mode) {
-        m_dc.opaqueBackground = mode == BackgroundMode::Opaque;
+        if (mode == BackgroundMode::Transparent || mode == BackgroundMode::Opaque) {
+            m_dc.opaqueBackground = mode == BackgroundMode::Opaque;
+        }
     }
     void setBackgroundColour(QColor colour) { m_dc.backgroundColour = colour; }
     void setTextColour(QColor colour) { m_dc.textColour = colour; }

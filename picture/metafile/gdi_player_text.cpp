@@ -3,6 +3,7 @@
 #include "picture/metafile/gdi_player.h"
 
 #include "picture/metafile/raster_operation.h"
+#include "picture/metafile/symbol_fonts.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -43,7 +44,15 @@ QFont FontForHeight(QFont font, double height) {
 
 } // namespace
 
-void GdiPlayer::text(const GdiText& output) {
+void GdiPlayer::text(const GdiText& given) {
+    std::optional<GdiText> symbols;
+    if (given.glyphs.empty()) {
+        if (std::optional<QString> mapped = SymbolFontText(m_dc.font.face, given.text)) {
+            symbols = given;
+            symbols->text = *mapped;
+        }
+    }
+    const GdiText& output = symbols ? *symbols : given;
     const QTransform toPicture = transform();
     const auto pictureRect = [&]() {
         QPainterPath area;

@@ -81,13 +81,13 @@ void ApplyTernaryRop(std::uint8_t code, const std::uint32_t* p, const std::uint3
         for (int i = 0; i < count; ++i)
             r[i] = p[i] & s[i] & kRgb;
         return;
-    case Rop3::PsdPxax: // source bits choose pattern (1) or destination (0)
-        for (int i = 0; i < count; ++i)
-            r[i] = ((s[i] & p[i]) | (~s[i] & d[i])) & kRgb;
-        return;
-    case Rop3::DspDxax: // source bits choose pattern (0) or destination (1)
+    case Rop3::PsdPxax: // ((D ^ P) & S) ^ P: source bits choose destination (1) or pattern (0)
         for (int i = 0; i < count; ++i)
             r[i] = ((s[i] & d[i]) | (~s[i] & p[i])) & kRgb;
+        return;
+    case Rop3::DspDxax: // ((P ^ D) & S) ^ D: source bits choose pattern (1) or destination (0)
+        for (int i = 0; i < count; ++i)
+            r[i] = ((s[i] & p[i]) | (~s[i] & d[i])) & kRgb;
         return;
     default: {
         const std::uint32_t zero = 0;

@@ -44,6 +44,39 @@ EmfBuilder& EmfBuilder::rectangle(int left, int top, int right, int bottom) {
     return record(43, {left, top, right, bottom});
 }
 
+EmfBuilder& EmfBuilder::withDib(std::uint32_t type, std::initializer_list<std::int32_t> before,
+                                const QByteArray& infoHeader, const QByteArray& bits,
+                                std::initializer_list<std::int32_t> after) {
+    QByteArray body;
+    for (const std::int32_t word : before) {
+        AppendU32(body, std::uint32_t(word));
+    }
+    const auto headerAt = std::uint32_t(8 + body.size() + 16 + 4 * after.size());
+    AppendU32(body, headerAt);
+    AppendU32(body, std::uint32_t(infoHeader.size()));
+    AppendU32(body, headerAt + std::uint32_t(infoHeader.size()));
+    AppendU32(body, std::uint32_t(bits.size()));
+    for (const std::int32_t word : after) {
+        AppendU32(body, std::uint32_t(word));
+    }
+    body.append(infoHeader);
+    body.append(bits);
+    while (body.size() % 4 != 0) {
+        body.append('\0');
+    }
+    return record(type, body);
+}
+
+EmfBuilder& EmfBuilder::stretchBlit(std::uint32_t type, int x, int y, int width, int height,
+                                    std::uint32_t ropOrBlend, const QByteArray& infoHeader,
+                                    const QByteArray& bits, int sourceWidth, int sourceHeight) {
+    constexpr std::int32_t kOne = 0x3F800000; // 1.0f
+    return withDib(type,
+                   {x, y, x + width - 1, y + height - 1, x, y, width, height,
+                    std::int32_t(ropOrBlend), 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0},
+                   infoHeader, bits, {sourceWidth, sourceHeight});
+}
+
 EmfBuilder& EmfBuilder::declaredRecords(std::uint32_t count) {
     m_declaredRecords = count;
     return *this;
@@ -87,6 +120,24 @@ QByteArray EmfBuilder::bytes() const {
         AppendU32(file, value);
     }
     return file;
+}
+
+QByteArray InfoHeader(int width, int height, int bitCount, std::uint32_t compression,
+                      std::initializer_list<std::uint32_t> tableOrMasks) {
+    QByteArray header;
+    AppendU32(header, 40);
+    AppendU32(header, std::uint32_t(width));
+    AppendU32(header, std::uint32_t(height));
+    AppendU16(header, 1);
+    AppendU16(header, std::uint16_t(bitCount));
+    AppendU32(header, compression);
+    for (int i = 0; i < 5; ++i) {
+        AppendU32(header, 0);
+    }
+    for (const std::uint32_t value : tableOrMasks) {
+        AppendU32(header, value);
+    }
+    return header;
 }
 
 WmfBuilder::WmfBuilder(int width, int height, bool placeable, int objects)

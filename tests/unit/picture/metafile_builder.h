@@ -20,6 +20,16 @@ public:
     EmfBuilder& solidBrush(std::uint32_t slot, std::uint32_t colourRef);
     EmfBuilder& select(std::uint32_t slot);
     EmfBuilder& rectangle(int left, int top, int right, int bottom);
+    // A record with one embedded DIB: the fields before the DIB's four offset words, the
+    // offsets (info header, then bits), the fields after them, then the DIB itself.
+    EmfBuilder& withDib(std::uint32_t type, std::initializer_list<std::int32_t> before,
+                        const QByteArray& infoHeader, const QByteArray& bits,
+                        std::initializer_list<std::int32_t> after = {});
+    // EMR_STRETCHBLT-shaped blits (EMR_ALPHABLEND too): destination, the ROP or blend
+    // function, and a source bitmap of the given extent from its origin.
+    EmfBuilder& stretchBlit(std::uint32_t type, int x, int y, int width, int height,
+                            std::uint32_t ropOrBlend, const QByteArray& infoHeader,
+                            const QByteArray& bits, int sourceWidth, int sourceHeight);
     // EMR_HEADER's record count, written as given (the real count by default).
     EmfBuilder& declaredRecords(std::uint32_t count);
     QByteArray bytes() const;
@@ -49,6 +59,10 @@ private:
     int m_objects;
     std::vector<QByteArray> m_records;
 };
+
+// A BITMAPINFOHEADER with its colour table or masks after it.
+QByteArray InfoHeader(int width, int height, int bitCount, std::uint32_t compression = 0,
+                      std::initializer_list<std::uint32_t> tableOrMasks = {});
 
 // Little-endian appends for record bodies.
 void AppendU16(QByteArray& bytes, std::uint16_t value);

@@ -1,0 +1,234 @@
+// Pictures other renderers draw and ours once did not: per-pixel alpha blends, curves inside
+// paths, monochrome pattern brushes, unusual bit-field masks and icons whose directory
+// understates an image's length.
+#include "picture/decoders.h"
+#include "tests/unit/picture/metafile_builder.h"
+
+#include <QImage>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace lumadesk {
+namespace {
+
+using test::AppendU16;
+using test::AppendU32;
+using test::EmfBuilder;
+using test::InfoHeader;
+
+constexpr std::int32_t kNullPen = std::int32_t(0x80000008u);
+constexpr std::int32_t kBlackBrush = std::int32_t(0x80000004u);
+constexpr std::uint32_t kEmrAlphaBlend = 114, kEmrCreateMonoBrush = 93;
+constexpr std::uint32_t kEmrBeginPath = 59, kEmrEndPath = 60, kEmrCloseFigure = 61;
+constexpr std::uint32_t kEmrFillPath = 62, kEmrMoveToEx = 27, kEmrPolyBezierTo = 5;
+
+QImage Played(const QByteArray& emf) {
+    return DecodeEnhancedMetafile(emf)->toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+bool Near(QRgb a, QRgb b, int tolerance = 2) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance &&
+           std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+}
+
+TEST(RenderingFaults, PerPixelAlphaBlendsOntoWhatIsBelow) {
+    // A 2 x 1 premultiplied source: transparent, then blue at half alpha; stretched over the
+    // left half of a red picture. Result = source + (1 - alpha) x destination.
+    QByteArray bits;
+    AppendU32(bits, 0x00000000);
+    AppendU32(bits, 0x80000080); // BGRA bytes: blue 0x80, alpha 0x80
+    EmfBuilder emf(48, 48);
+    emf.record(37, {kNullPen}).solidBrush(1, 0x0000FF).select(1).rectangle(0, 0, 48, 48);
+    const std::uint32_t perPixelFullConstant = 0x01FF0000; // AC_SRC_ALPHA, constant 255
+    emf.stretchBlit(kEmrAlphaBlend, 0, 0, 24, 48, perPixelFullConstant, InfoHeader(2, 1, 32), bits,
+                    2, 1);
+    const QImage image = Played(emf.bytes());
+    EXPECT_EQ(image.pixel(4, 20), qRgb(255, 0, 0)) << "a transparent source keeps the red";
+    EXPECT_TRUE(Near(image.pixel(18, 20), qRgb(127, 0, 128))) << std::hex << image.pixel(18, 20);
+    EXPECT_EQ(image.pixel(40, 20), qRgb(255, 0, 0));
+
+    // Constant alpha 0x80 on top of the per-pixel alpha halves the blue again.
+    EmfBuilder halved(48, 48);
+    halved.record(37, {kNullPen}).solidBrush(1, 0x0000FF).select(1).rectangle(0, 0, 48, 48);
+    halved.stretchBlit(kEmrAlphaBlend, 0, 0, 24, 48, 0x01800000, InfoHeader(2, 1, 32), bits, 2, 1);
+    const QImage faded = Played(halved.bytes());
+    EXPECT_TRUE(Near(faded.pixel(18, 20), qRgb(191, 0, 64), 3)) << std::hex << faded.pixel(18, 20);
+}
+
+// Two squares drawn as straight cubic curves from MoveToEx, each side's control points on
+// the side; filled, exactly the two squares are painted whether their figures are closed.
+TEST(RenderingFaults, CurvesInsidePathsContinueTheirOwnFigure) {
+    const auto square = [](EmfBuilder& emf, int left, int top, int size, bool close) {
+        const int right = left + size, bottom = top + size;
+        emf.record(kEmrMoveToEx, {left, top});
+        // Bounds, count, then three points per side (control, control, end).
+        emf.record(kEmrPolyBezierTo,
+                   {0,      0,         0,      0,        9,       left + 4, top,        right - 4,
+                    top,    right,     top,    right,    top + 4, right,    bottom - 4, right,
+                    bottom, right - 4, bottom, left + 4, bottom,  left,     bottom});
+        if (close) {
+            emf.record(kEmrCloseFigure, {});
+        }
+    };
+    for (const bool close : {false, true}) {
+        EmfBuilder emf(48, 48);
+        emf.record(37, {kNullPen}).record(37, {kBlackBrush});
+        emf.record(kEmrBeginPath, {});
+        square(emf, 4, 4, 16, close);
+        square(emf, 28, 28, 16, close);
+        emf.record(kEmrEndPath, {}).record(kEmrFillPath, {0, 0, 47, 47});
+        const QImage image = Played(emf.bytes());
+        const auto inside = [](int x, int y, int left, int top) {
+            return x >= left && x < left + 16 && y >= top && y < top + 16;
+        };
+        const auto onEdge = [](int x, int y, int left, int top) {
+            const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+            return (near(x, left) || near(x, left + 16) || near(y, top) || near(y, top + 16)) &&
+                   x >= left - 1 && x <= left + 17 && y >= top - 1 && y <= top + 17;
+        };
+        int wrong = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                if (onEdge(x, y, 4, 4) || onEdge(x, y, 28, 28)) {
+                    continue; // the rasteriser's choice of edge pixels
+                }
+                const bool painted = qAlpha(image.pixel(x, y)) != 0;
+                wrong += painted != (inside(x, y, 4, 4) || inside(x, y, 28, 28));
+            }
+        }
+        EXPECT_EQ(wrong, 0) << (close ? "closed" : "open") << " figures";
+    }
+}
+
+// An 8 x 8 monochrome brush whose rows are 1111 0000: GDI paints the 1 bits in the
+// background colour and the 0 bits in the text colour, whatever the bitmap's colour table.
+TEST(RenderingFaults, MonochromeBrushesTakeTheTextAndBackgroundColours) {
+    QByteArray bits;
+    for (int row = 0; row < 8; ++row) {
+        AppendU32(bits, 0xF0);
+    }
+    EmfBuilder emf(16, 16);
+    emf.record(24, {0xFF0000}).record(25, {0x00FF00}); // text blue, background green
+    emf.withDib(kEmrCreateMonoBrush, {1, 0}, InfoHeader(8, 8, 1, 0, {0x000000, 0xFFFFFF}), bits);
+    emf.record(37, {kNullPen}).select(1).rectangle(0, 0, 16, 16);
+    const QImage image = Played(emf.bytes());
+    for (const int y : {1, 6, 12}) {
+        EXPECT_EQ(image.pixel(1, y), qRgb(0, 255, 0)) << "1 bits, row " << y;
+        EXPECT_EQ(image.pixel(6, y), qRgb(0, 0, 255)) << "0 bits, row " << y;
+        EXPECT_EQ(image.pixel(9, y), qRgb(0, 255, 0)) << "the pattern repeats, row " << y;
+    }
+}
+
+QByteArray BitmapFile(const QByteArray& infoHeader, const QByteArray& bits) {
+    QByteArray file("BM");
+    AppendU32(file, std::uint32_t(14 + infoHeader.size() + bits.size()));
+    AppendU32(file, 0);
+    AppendU32(file, std::uint32_t(14 + infoHeader.size()));
+    return file + infoHeader + bits;
+}
+
+TEST(RenderingFaults, BitFieldChannelsAreScaledFromTheirWidth) {
+    // 16 bits: red 1 bit, green 9 bits, blue 6 bits; one row of four pixels.
+    QByteArray narrowAndWide;
+    for (const std::uint16_t pixel : {0x0001, 0x03FE, 0x0200, 0xFC00}) {
+        AppendU16(narrowAndWide, pixel);
+    }
+    // 32 bits: red 7 bits, green 17 bits, blue 8 bits.
+    QByteArray wide;
+    for (const std::uint32_t pixel : {0x00FE0000u, 0x0001FFFFu, 0x00010000u, 0xFF000000u}) {
+        AppendU32(wide, pixel);
+    }
+    const struct {
+        const char* what;
+        QByteArray file;
+        QRgb expected[4];
+    } cases[] = {
+        {"16-bit 1/9/6",
+         BitmapFile(InfoHeader(4, 1, 16, 3, {0x0001, 0x03FE, 0xFC00}), narrowAndWide),
+         {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 128, 0), qRgb(0, 0, 255)}},
+        {"32-bit 7/17/8",
+         BitmapFile(InfoHeader(4, 1, 32, 3, {0x00FE0000, 0x0001FFFF, 0xFF000000}), wide),
+         {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 128, 0), qRgb(0, 0, 255)}},
+    };
+    for (const auto& c : cases) {
+        const QImage image = DecodeBitmap(c.file)->toImage();
+        ASSERT_EQ(image.size(), QSize(4, 1)) << c.what;
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(image.pixel(x, 0), c.expected[x]) << c.what << " pixel " << x;
+        }
+    }
+}
+
+// A 2 x 2 32-bit icon whose directory entry states 40 bytes, the info header alone.
+TEST(RenderingFaults, IconsAreReadToWhatTheirImageHeaderNeeds) {
+    QByteArray icon;
+    for (const std::uint16_t word : {0, 1, 1}) {
+        AppendU16(icon, word);
+    }
+    icon.append(char(2)).append(char(2)).append(char(0)).append(char(0));
+    AppendU16(icon, 1);
+    AppendU16(icon, 32);
+    AppendU32(icon, 40);
+    AppendU32(icon, 22);
+    icon.append(InfoHeader(2, 4, 32));
+    for (int i = 0; i < 4; ++i) {
+        AppendU32(icon, 0xFF0000FF); // opaque blue
+    }
+    for (int i = 0; i < 2; ++i) {
+        AppendU32(icon, 0); // mask rows: all shown
+    }
+    const QImage image = DecodeIcon(icon)->toImage();
+    ASSERT_EQ(image.size(), QSize(2, 2));
+    EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(1, 1), qRgb(0, 0, 255));
+}
+
+// "l" in Wingdings is a black circle; with no Wingdings installed it must not come out as
+// the letter l of another font (a tall thin stroke) but as a round blob.
+TEST(RenderingFaults, MissingWingdingsDrawsItsSymbols) {
+    const auto inked = [](const char* face) {
+        QByteArray font;
+        AppendU32(font, 1);                                    // slot
+        for (const std::int32_t value : {-40, 0, 0, 0, 400}) { // height, width, ..., weight
+            AppendU32(font, std::uint32_t(value));
+        }
+        AppendU32(font, 0x02000000); // no italics, underline or strike-out; SYMBOL_CHARSET
+        AppendU32(font, 0);
+        QByteArray name(64, '\0');
+        for (int i = 0; face[i]; ++i) {
+            name[2 * i] = face[i];
+        }
+        font.append(name);
+        EmfBuilder emf(64, 64);
+        emf.record(82, font).select(1).record(18, {1}); // transparent background
+        QByteArray text;
+        for (const int value : {0, 0, 63, 63, 1, 0, 0, 8, 8, 1, 76, 0, 0, 0, 0, 0, 0}) {
+            AppendU32(text, std::uint32_t(value));
+        }
+        text.append("l\0\0\0", 4);
+        emf.record(84, text);
+        const QImage image = Played(emf.bytes());
+        QRect box;
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 128) {
+                    box |= QRect(x, y, 1, 1);
+                    ++ink;
+                }
+            }
+        }
+        return std::pair(box, ink);
+    };
+    const auto [box, ink] = inked("Wingdings");
+    ASSERT_FALSE(box.isEmpty());
+    const double aspect = double(box.width()) / box.height();
+    EXPECT_GT(aspect, 0.75) << box.width() << " x " << box.height();
+    EXPECT_LT(aspect, 1.33) << box.width() << " x " << box.height();
+    EXPECT_GT(ink, 0.6 * box.width() * box.height()) << "a filled circle";
+}
+
+} // namespace
+} // namespace lumadesk
