@@ -129,13 +129,11 @@ class Failures(unittest.TestCase):
 
     def test_port_text_goes_through_the_panels_conversion(self):
         self.assertEqual(cli("--port", "porta", "scan").stderr,
-                         b"lumadesk-cli: 'porta' is not a valid integer value
-")
+                         b"lumadesk-cli: 'porta' is not a valid integer value\n")
         # Hexadecimal gives the integer's 32 bits, passed on: the connect fails, nothing refuses.
         for text in ("$FFFFFFFF", "0x80000000"):
             self.assertEqual(cli("--port", text, "scan").stderr,
-                             b"lumadesk-cli: Socket Error # 10049 Cannot assign requested address.
-")
+                             b"lumadesk-cli: Socket Error # 10049 Cannot assign requested address.\n")
 
     def test_over_talkative_and_resetting_servers(self):
         cases = [

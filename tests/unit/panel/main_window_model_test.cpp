@@ -189,12 +189,14 @@ TEST_F(MainWindowModelTest, FetchedFileGoesToThePreviewAndStaysWhenThePreviewRef
 }
 
 TEST_F(MainWindowModelTest, WindowsCodePageIsShownAsTextAndListedBytesGoBackUnchanged) {
-    // Windows-1252 on the wire, with one of the bytes it leaves undefined.
-    const std::string entry = "caff\xe8 \x80\x9d.jpg";
+    // Windows-1252 on the wire, with one of the bytes it leaves undefined in the server's
+    // folder part (a file name holding it is refused, being a C1 control).
+    const std::string entry = "scansioni\x9d\\caff\xe8 \x80.jpg";
     fillList({entry, "b.jpg"});
-    EXPECT_EQ(m_model.imageTexts(), (std::vector<std::string>{"caffè €\u009d.jpg", "b.jpg"}));
+    EXPECT_EQ(m_model.imageTexts(),
+              (std::vector<std::string>{"scansioni\u009d\\caffè €.jpg", "b.jpg"}));
     m_model.select(0);
-    EXPECT_EQ(m_model.selectedEntryText(), "caffè €\u009d.jpg");
+    EXPECT_EQ(m_model.selectedEntryText(), "scansioni\u009d\\caffè €.jpg");
 
     ScriptedServer server({{.reply = "GIF89a"},
                            {.reply = "Scansione per \xab"
@@ -203,7 +205,7 @@ TEST_F(MainWindowModelTest, WindowsCodePageIsShownAsTextAndListedBytesGoBackUnch
     m_model.fetchSelectedImage();
     EXPECT_EQ(server.command(0), "PIC:" + entry + "\r\n");
     EXPECT_EQ(m_previewed,
-              (std::vector<std::filesystem::path>{m_folder.path() / "caffè €\u009d.jpg"}));
+              (std::vector<std::filesystem::path>{m_folder.path() / "caffè €.jpg"}));
 
     m_model.settings().workstationId = "città ā";
     m_model.requestScan();
