@@ -7,9 +7,10 @@
 
 namespace lumadesk {
 
-ImageListInput::ImageListInput(QListWidget& list) : QObject(&list), m_list(list) {
+ImageListInput::ImageListInput(QListWidget& list)
+    : QObject(&list), m_list(list), m_viewport(list.viewport()) {
     m_list.installEventFilter(this);
-    m_list.viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 bool ImageListInput::onBlank(const QEvent& event) const {
@@ -18,7 +19,7 @@ bool ImageListInput::onBlank(const QEvent& event) const {
 }
 
 bool ImageListInput::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_list.viewport()) {
+    if (watched == m_viewport) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QListWidget;
+class QWidget;
 
 namespace lumadesk {
 
@@ -25,6 +26,9 @@ private:
     bool onBlank(const QEvent& event) const;
 
     QListWidget& m_list;
+    // Kept from the start: while the list is destroyed, its children still send events here,
+    // and the list can no longer be asked for its viewport.
+    QWidget* m_viewport;
     // A button went down on the blank space: its drag selects nothing either.
     bool m_blankPress = false;
 };
