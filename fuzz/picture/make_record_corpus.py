@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes one small seed per record kind the metafile player handles into the EMF and WMF
+"""Writes one small starter per record kind the metafile player handles into the EMF and WMF
 corpora (records_*.emf, records_*.wmf), plus the crafted files that once ended the player.
 
-A mutation of a whole picture rarely lands on a rare record with its fields in range; a seed
+A mutation of a whole picture rarely lands on a rare record with its fields in range; a starter
 per record gives the fuzzer each drawing path from its first second.
 
-  fuzz/picture/make_record_seeds.py [corpus folder, default fuzz/picture/corpus]"""
+  fuzz/picture/make_record_starters.py [corpus folder, default fuzz/picture/corpus]"""
 import os
 import struct
 import sys
@@ -177,7 +177,7 @@ EMF_RECORDS = {
 PATH_ENDS = {"fillpath": 62, "strokeandfillpath": 63, "strokepath": 64}
 
 
-def emf_seed(*records):
+def emf_starter(*records):
     """A 40 x 40 picture with a wide pen, a hatched brush and a bold font selected, then the
     records, then a rectangle and a text through whatever state they left."""
     emf = Emf(40, 40)
@@ -190,25 +190,25 @@ def emf_seed(*records):
     return emf.bytes()
 
 
-def emf_seeds():
-    seeds = {f"records_{name}.emf": emf_seed((kind, body))
+def emf_starters():
+    starters = {f"records_{name}.emf": emf_starter((kind, body))
              for name, (kind, body) in EMF_RECORDS.items()}
     for kind, body in SHAPE.items():
-        seeds[f"records_shape{kind}.emf"] = emf_seed((27, words32(5, 35)), (kind, body))
+        starters[f"records_shape{kind}.emf"] = emf_starter((27, words32(5, 35)), (kind, body))
     figure = [(59, b""), (27, words32(5, 5)), (6, SHAPE[6]), (61, b""),
               (60, b"")]
     for name, kind in PATH_ENDS.items():
-        seeds[f"records_path_{name}.emf"] = emf_seed(*figure, (kind, BOUNDS))
-    seeds["records_path_selectclippath.emf"] = emf_seed(*figure, (67, words32(1)),
+        starters[f"records_path_{name}.emf"] = emf_starter(*figure, (kind, BOUNDS))
+    starters["records_path_selectclippath.emf"] = emf_starter(*figure, (67, words32(1)),
                                                         (43, words32(0, 0, 40, 40)))
-    seeds["records_path_abortpath.emf"] = emf_seed(*figure[:3], (68, b""), (43, SHAPE[43]))
+    starters["records_path_abortpath.emf"] = emf_starter(*figure[:3], (68, b""), (43, SHAPE[43]))
     # Files that once ended the player: an arc of zero radius, a region at the int32 limits.
-    seeds["regression_anglearc_zero_radius.emf"] = emf_seed(
+    starters["regression_anglearc_zero_radius.emf"] = emf_starter(
         (27, words32(4, 4)), (41, words32(30, 30, 0) + floats32(0, 90)))
     limits = rgndata([(-2**31, -2**31, 2**31 - 1, 2**31 - 1)])
-    seeds["regression_region_int_limits.emf"] = emf_seed(
+    starters["regression_region_int_limits.emf"] = emf_starter(
         (75, words32(len(limits), 5) + limits), (71, BOUNDS + words32(len(limits), 2) + limits))
-    return seeds
+    return starters
 
 
 WMF_DIB = b"".join(dib(4, 4))
@@ -267,7 +267,7 @@ WMF_RECORDS = {
 }
 
 
-def wmf_seed(*records):
+def wmf_starter(*records):
     """A 40 x 40 placeable picture with a pen, a hatched brush, a font and a region made
     (objects 0 to 3), then the records, then a rectangle and a text through their state."""
     wmf = Wmf(40, 40)
@@ -283,26 +283,26 @@ def wmf_seed(*records):
     return wmf.bytes()
 
 
-def wmf_seeds():
-    seeds = {f"records_{name}.wmf": wmf_seed((function, params))
+def wmf_starters():
+    starters = {f"records_{name}.wmf": wmf_starter((function, params))
              for name, (function, params) in WMF_RECORDS.items()}
     # A clip offset far past the pixel range once overflowed its conversion to whole pixels.
-    seeds["regression_clip_offset_overflow.wmf"] = wmf_seed(
+    starters["regression_clip_offset_overflow.wmf"] = wmf_starter(
         (0x0103, words16(8)), (0x020C, words16(40, 40)), (0x0416, words16(40, 40, 0, 0)),
         (0x0410, words16(32767, 1, 32767, 1)), (0x0410, words16(32767, 1, 32767, 1)),
         (0x0220, words16(32767, 32767)),
         (0x041B, words16(40, 40, 0, 0)))
-    return seeds
+    return starters
 
 
 def main():
     corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(
         os.path.abspath(__file__)), "corpus")
-    for kind, seeds in (("emf", emf_seeds()), ("wmf", wmf_seeds())):
-        for name, data in seeds.items():
+    for kind, starters in (("emf", emf_starters()), ("wmf", wmf_starters())):
+        for name, data in starters.items():
             with open(os.path.join(corpus, kind, name), "wb") as out:
                 out.write(data)
-        print(f"{kind}: {len(seeds)} seeds, {sum(map(len, seeds.values()))} bytes")
+        print(f"{kind}: {len(starters)} starters, {sum(map(len, starters.values()))} bytes")
 
 
 if __name__ == "__main__":
