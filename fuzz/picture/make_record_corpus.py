@@ -5,7 +5,7 @@ corpora (records_*.emf, records_*.wmf), plus the crafted files that once ended t
 A mutation of a whole picture rarely lands on a rare record with its fields in range; a starter
 per record gives the fuzzer each drawing path from its first second.
 
-  fuzz/picture/make_record_starters.py [corpus folder, default fuzz/picture/corpus]"""
+  fuzz/picture/make_record_corpus.py [corpus folder, default fuzz/picture/corpus]"""
 import os
 import struct
 import sys
