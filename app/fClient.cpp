@@ -32,7 +32,6 @@
 #include "app/imgzoomclient.h"
 #include "app/preview.h"
 #include "picture/decoders.h"
-#include "picture/jpeg_picture.h"
 
 using namespace lumadesk;
 
@@ -114,8 +113,8 @@ TfrmClient::TfrmClient(QWidget* parent, Seams seams)
     setAutoFillBackground(true);
     // Created at its designed height; the creation step closes the options area.
     m_placement = new WindowPlacement(*this, kClientWidth, m_model.outerHeight());
-    // Tested once, here on the window thread; the preview's loads read it from their worker.
-    ScreenColourDepth();
+    // Read here on the window thread; the preview's loads decode for it on their worker.
+    m_previewScreenDepth = ScreenDepthOf(*this);
     buildControls();
     bindEvents();
 }
@@ -328,7 +327,8 @@ void TfrmClient::appendLogLine(const std::string& line) {
 
 std::function<void()> TfrmClient::loadPreview(const std::filesystem::path& storedFile) const {
     // Runs on the operation's worker: the window keeps painting while a large scan decodes.
-    auto picture = std::make_shared<const Picture>(LoadPreviewPictureAhead(storedFile.string()));
+    auto picture = std::make_shared<const Picture>(
+        LoadPreviewPictureAhead(storedFile.string(), m_previewScreenDepth));
     return [this, picture] { m_imgMain->setPicture(*picture); };
 }
 

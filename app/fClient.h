@@ -2,6 +2,7 @@
 
 #include "app/main_window_model.h"
 #include "app/panel_seams.h"
+#include "picture/decoders.h"
 
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -80,6 +81,9 @@ private:
     std::unique_ptr<lumadesk::OperationRunner> m_ownRunner;
     std::optional<bool> m_trayAvailable;
     lumadesk::MainWindowModel m_model;
+    // Bits per pixel of the panel's screen, read on the window thread for the preview's
+    // loads on the worker.
+    int m_previewScreenDepth = lumadesk::kTrueColourDepth;
 
     QLabel* m_imageListLabel = nullptr;
     QListWidget* m_lstAvailableImages = nullptr;

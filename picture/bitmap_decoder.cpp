@@ -91,7 +91,7 @@ private:
 
 } // namespace
 
-GraphicPtr DecodeBitmap(const QByteArray& bytes) {
+GraphicPtr DecodeBitmap(const QByteArray& bytes, PixelBudget& budget) {
     if (bytes.isEmpty()) {
         return std::make_shared<RasterGraphic>(QImage());
     }
@@ -102,9 +102,9 @@ GraphicPtr DecodeBitmap(const QByteArray& bytes) {
     // the conversion below makes the 32-bit opaque form from either.
     const QSize stated = StatedSize(bytes);
     const int readBytesPerPixel = BitCount(bytes) <= 8 ? 1 : 4;
-    if (stated.isEmpty() || !TakePixelBuffer(stated.width(), stated.height(), readBytesPerPixel) ||
-        !TakePixelBuffer(stated.width(), stated.height(), 4) ||
-        !TakePictureDrawing(stated.width(), stated.height())) {
+    if (stated.isEmpty() || !budget.take(stated.width(), stated.height(), readBytesPerPixel) ||
+        !budget.take(stated.width(), stated.height(), 4) ||
+        !budget.takePictureDrawing(stated.width(), stated.height())) {
         throw InvalidBitmap();
     }
     QImage image;

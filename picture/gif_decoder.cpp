@@ -151,7 +151,8 @@ void ReadFrame(GifFileType* gif, const MemoryReader& reader, qsizetype dataStart
     }
 }
 
-QImage DecodeFirstFrame(GifFileType* gif, const MemoryReader& reader, int* transparentIndex) {
+QImage DecodeFirstFrame(GifFileType* gif, const MemoryReader& reader, int* transparentIndex,
+                        PixelBudget& budget) {
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &record) == GIF_ERROR) {
@@ -179,8 +180,8 @@ QImage DecodeFirstFrame(GifFileType* gif, const MemoryReader& reader, int* trans
             height = frame.Top + frame.Height;
         }
         // The screen as a palette image, the frame's pixels, and the first drawing.
-        if (!TakePixelBuffer(width, height, 1) || !TakePixelBuffer(frame.Width, frame.Height, 1) ||
-            !TakePictureDrawing(width, height)) {
+        if (!budget.take(width, height, 1) || !budget.take(frame.Width, frame.Height, 1) ||
+            !budget.takePictureDrawing(width, height)) {
             throw InvalidGif();
         }
         const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
@@ -199,7 +200,7 @@ QImage DecodeFirstFrame(GifFileType* gif, const MemoryReader& reader, int* trans
 
 } // namespace
 
-GraphicPtr DecodeGif(const QByteArray& bytes) {
+GraphicPtr DecodeGif(const QByteArray& bytes, PixelBudget& budget) {
     if (!bytes.startsWith("GIF87a") && !bytes.startsWith("GIF89a")) {
         throw UnknownVersion();
     }
@@ -209,7 +210,7 @@ GraphicPtr DecodeGif(const QByteArray& bytes) {
         throw CorruptData();
     }
     int transparentIndex = kNoTransparency;
-    QImage frame = DecodeFirstFrame(handle.get(), reader, &transparentIndex);
+    QImage frame = DecodeFirstFrame(handle.get(), reader, &transparentIndex, budget);
     if (transparentIndex == kNoTransparency) {
         return std::make_shared<RasterGraphic>(std::move(frame));
     }

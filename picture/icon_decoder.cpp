@@ -159,7 +159,7 @@ QByteArray SingleImageIcon(const QByteArray& bytes, const IconEntry& entry, quin
     return icon;
 }
 
-GraphicPtr DecodeIconDirectory(const QByteArray& bytes, bool allowCursor) {
+GraphicPtr DecodeIconDirectory(const QByteArray& bytes, bool allowCursor, PixelBudget& budget) {
     if (!HasIconDirectory(bytes, allowCursor)) {
         throw InvalidIcon();
     }
@@ -167,9 +167,9 @@ GraphicPtr DecodeIconDirectory(const QByteArray& bytes, bool allowCursor) {
     // directory lists.
     const std::optional<IconEntry> entry = BestEntry(bytes);
     // Qt's reading and the premultiplied form, then the first drawing.
-    if (!entry || !TakePixelBuffer(entry->width, entry->height, 4) ||
-        !TakePixelBuffer(entry->width, entry->height, 4) ||
-        !TakePictureDrawing(entry->width, entry->height)) {
+    if (!entry || !budget.take(entry->width, entry->height, 4) ||
+        !budget.take(entry->width, entry->height, 4) ||
+        !budget.takePictureDrawing(entry->width, entry->height)) {
         throw InvalidIcon();
     }
     QBuffer buffer;
@@ -212,17 +212,17 @@ std::optional<QByteArray> FirstAnimationFrame(const QByteArray& bytes) {
 
 } // namespace
 
-GraphicPtr DecodeIcon(const QByteArray& bytes) {
-    return DecodeIconDirectory(bytes, false);
+GraphicPtr DecodeIcon(const QByteArray& bytes, PixelBudget& budget) {
+    return DecodeIconDirectory(bytes, false, budget);
 }
 
-GraphicPtr DecodeAnimatedCursor(const QByteArray& bytes) {
+GraphicPtr DecodeAnimatedCursor(const QByteArray& bytes, PixelBudget& budget) {
     const std::optional<QByteArray> frame = FirstAnimationFrame(bytes);
     if (!frame) {
         throw InvalidAnimatedCursor();
     }
     try {
-        return DecodeIconDirectory(*frame, true);
+        return DecodeIconDirectory(*frame, true, budget);
     } catch (const Failure&) {
         throw InvalidAnimatedCursor();
     }

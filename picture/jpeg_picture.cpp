@@ -6,18 +6,17 @@
 #include "picture/picture_limits.h"
 #include "picture/raster_graphic.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <jerror.h>
 
 namespace lumadesk {
 namespace {
 
-long g_decodeCount = 0;
-int g_screenDepth = 0; // 0: not read yet
+// Previews decode off the window thread.
+std::atomic<long> g_decodeCount = 0;
 
 Failure JpegFailure(int code) {
     return Failure("JPEG error #" + std::to_string(code));
@@ -57,26 +56,13 @@ long JpegDecodeCount() {
     return g_decodeCount;
 }
 
-int ScreenColourDepth() {
-    if (g_screenDepth == 0) {
-        const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                    ? QGuiApplication::primaryScreen()
-                                    : nullptr;
-        g_screenDepth = screen ? screen->depth() : 32;
-    }
-    return g_screenDepth;
-}
-
-void SetScreenColourDepth(int bitsPerPixel) {
-    g_screenDepth = bitsPerPixel;
-}
-
 bool JpegGraphic::decodesToPalette() const {
-    return m_greyscale || ScreenColourDepth() <= 8;
+    return m_greyscale || m_screenDepth <= 8;
 }
 
-JpegGraphic::JpegGraphic(QByteArray bytes, std::shared_ptr<const void> owner)
-    : m_owner(std::move(owner)), m_bytes(std::move(bytes)) {
+JpegGraphic::JpegGraphic(QByteArray bytes, PixelBudget& budget, int screenDepth,
+                         std::shared_ptr<const void> owner)
+    : m_owner(std::move(owner)), m_bytes(std::move(bytes)), m_screenDepth(screenDepth) {
     if (m_bytes.isEmpty()) {
         return;
     }
@@ -94,9 +80,9 @@ JpegGraphic::JpegGraphic(QByteArray bytes, std::shared_ptr<const void> owner)
     m_decodeBands = jpeg::BandsFor(header, palette);
     // Everything the decode and the first drawing hold, from the load's budget; a file
     // beyond it is refused like libjpeg refuses dimensions beyond its own bound.
-    if (!TakePixelBuffer(header.width, header.height, palette ? 1 : 3) ||
-        !TakePixelBuffer(m_decodeMemoryLimit, m_decodeBands, 1) ||
-        !TakePictureDrawing(header.width, header.height)) {
+    if (!budget.take(header.width, header.height, palette ? 1 : 3) ||
+        !budget.take(m_decodeMemoryLimit, m_decodeBands, 1) ||
+        !budget.takePictureDrawing(header.width, header.height)) {
         throw JpegFailure(JERR_IMAGE_TOO_BIG);
     }
     m_size = QSize(header.width, header.height);
@@ -172,8 +158,8 @@ QImage JpegGraphic::toImage() const {
 
 namespace lumadesk {
 
-GraphicPtr DecodeJpeg(const QByteArray& bytes) {
-    return std::make_shared<JpegGraphic>(bytes);
+GraphicPtr DecodeJpeg(const QByteArray& bytes, PixelBudget& budget, int screenDepth) {
+    return std::make_shared<JpegGraphic>(bytes, budget, screenDepth);
 }
 
 } // namespace lumadesk

@@ -9,16 +9,20 @@
 
 namespace lumadesk {
 
+class PixelBudget;
+
 // A JPEG image: holds the whole file, reads the header at load and decodes the pixels
 // the first time it is drawn or converted. The decoded bitmap then serves every later
 // drawing of every picture sharing this graphic.
 class JpegGraphic : public Graphic {
 public:
     // Throws Failure "JPEG error #%d" when the header does not read, or when the decode
-    // would not fit the pixel budget of the load running on this thread. An empty file
-    // loads silently and fails at its first drawing. owner keeps the bytes alive when they
-    // are a view (a mapped file).
-    explicit JpegGraphic(QByteArray bytes, std::shared_ptr<const void> owner = {});
+    // and the first drawing would not fit what is left of the budget (taken here, at
+    // load). An empty file loads silently and fails at its first drawing. screenDepth: bits
+    // per pixel of the screen the picture is for (kTrueColourDepth for none). owner keeps
+    // the bytes alive when they are a view (a mapped file).
+    JpegGraphic(QByteArray bytes, PixelBudget& budget, int screenDepth,
+                std::shared_ptr<const void> owner = {});
 
     QSize size() const override;
     void draw(QPainter& painter, const QPoint& topLeft, bool transparent) const override;
@@ -40,6 +44,7 @@ private:
 
     std::shared_ptr<const void> m_owner;
     QByteArray m_bytes;
+    int m_screenDepth;
     QSize m_size{0, 0};
     long long m_decodeMemoryLimit = 0; // for each decoder
     int m_decodeBands = 1;
@@ -49,11 +54,6 @@ private:
     // A failure prepare() met, for the first drawing to throw.
     mutable std::optional<std::string> m_lateFailure;
 };
-
-// The screen's bits per pixel times colour planes, read once from the primary screen
-// at first need; the start-up or a test may set it instead.
-int ScreenColourDepth();
-void SetScreenColourDepth(int bitsPerPixel);
 
 // How many JPEG decodes this process has run: the benchmark and the tests read it to
 // show that copies share one decoded bitmap.

@@ -37,10 +37,12 @@ private:
     std::shared_ptr<const Graphic> m_graphic;
 };
 
-// Loads the file by its extension, as the preview does. Throws Failure.
+// Loads the file by its extension, as the preview does, for a screen of screenDepth bits
+// per pixel (kTrueColourDepth: every colour), within a budget that every pixel buffer of the
+// load and of the picture's first drawing is taken from; a file that does not fit is refused
+// by its decoder. Throws Failure.
+Picture LoadPictureFile(const std::string& path, PixelBudget& budget, int screenDepth);
+// The same with a fresh budget, for a true-colour screen.
 Picture LoadPictureFile(const std::string& path);
-// The same within a budget that every pixel buffer of the load and of the picture's first
-// drawing is taken from; a file that does not fit is refused by its decoder.
-Picture LoadPictureFile(const std::string& path, PixelBudget& budget);
 
 } // namespace lumadesk

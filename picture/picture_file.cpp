@@ -39,34 +39,35 @@ std::optional<PictureKind> PictureKindForExtension(const std::string& extension)
     return std::nullopt;
 }
 
-GraphicPtr DecodePicture(PictureKind kind, const QByteArray& bytes) {
+GraphicPtr DecodePicture(PictureKind kind, const QByteArray& bytes, PixelBudget& budget,
+                         int screenDepth) {
     switch (kind) {
     case PictureKind::Empty:
         return nullptr;
     case PictureKind::Bitmap:
-        return DecodeBitmap(bytes);
+        return DecodeBitmap(bytes, budget);
     case PictureKind::Icon:
-        return DecodeIcon(bytes);
+        return DecodeIcon(bytes, budget);
     case PictureKind::Metafile:
-        return DecodeWindowsMetafile(bytes);
+        return DecodeWindowsMetafile(bytes, budget);
     case PictureKind::EnhancedMetafile:
-        return DecodeEnhancedMetafile(bytes);
+        return DecodeEnhancedMetafile(bytes, budget);
     case PictureKind::Jpeg:
-        return DecodeJpeg(bytes);
+        return DecodeJpeg(bytes, budget, screenDepth);
     case PictureKind::Gif:
-        return DecodeGif(bytes);
+        return DecodeGif(bytes, budget);
     case PictureKind::AnimatedCursor:
-        return DecodeAnimatedCursor(bytes);
+        return DecodeAnimatedCursor(bytes, budget);
     }
     return nullptr;
 }
 
 Picture LoadPictureFile(const std::string& path) {
     PixelBudget budget;
-    return LoadPictureFile(path, budget);
+    return LoadPictureFile(path, budget, kTrueColourDepth);
 }
 
-Picture LoadPictureFile(const std::string& path, PixelBudget& budget) {
+Picture LoadPictureFile(const std::string& path, PixelBudget& budget, int screenDepth) {
     const std::string extension = PictureExtension(path);
     const std::optional<PictureKind> kind = PictureKindForExtension(extension);
     if (!kind) {
@@ -76,12 +77,11 @@ Picture LoadPictureFile(const std::string& path, PixelBudget& budget) {
         return Picture();
     }
     const std::shared_ptr<const PictureFileBytes> file = PictureFileBytes::Open(path);
-    const PixelBudgetScope scope(budget);
     if (*kind == PictureKind::Jpeg) {
         // The image keeps the file's bytes for its late decode: the mapping stays with it.
-        return Picture(std::make_shared<JpegGraphic>(file->bytes(), file));
+        return Picture(std::make_shared<JpegGraphic>(file->bytes(), budget, screenDepth, file));
     }
-    return Picture(DecodePicture(*kind, file->bytes()));
+    return Picture(DecodePicture(*kind, file->bytes(), budget, screenDepth));
 }
 
 } // namespace lumadesk

@@ -26,7 +26,9 @@ std::string PictureExtension(const std::string& path);
 // The kind for an extension, letter case ignored; nothing when the table lacks it.
 std::optional<PictureKind> PictureKindForExtension(const std::string& extension);
 
-// Decodes the bytes as a picture of the kind (the empty kind gives no graphic).
-GraphicPtr DecodePicture(PictureKind kind, const QByteArray& bytes);
+// Decodes the bytes as a picture of the kind (the empty kind gives no graphic), within the
+// budget, for a screen of screenDepth bits per pixel.
+GraphicPtr DecodePicture(PictureKind kind, const QByteArray& bytes, PixelBudget& budget,
+                         int screenDepth);
 
 } // namespace lumadesk

@@ -8,8 +8,6 @@
 namespace lumadesk {
 namespace {
 
-thread_local PixelBudget* t_currentBudget = nullptr;
-
 bool ValidSize(std::int64_t width, std::int64_t height, int bytesPerPixel) {
     return width >= 0 && height >= 0 && bytesPerPixel >= 0 && width <= INT32_MAX &&
            height <= INT32_MAX;
@@ -30,11 +28,6 @@ std::optional<std::int64_t> BufferBytes(std::int64_t width, std::int64_t height,
 }
 
 } // namespace
-
-bool FitsPixelBufferLimit(std::int64_t width, std::int64_t height, int bytesPerPixel) {
-    const std::optional<std::int64_t> bytes = BufferBytes(width, height, bytesPerPixel);
-    return bytes && *bytes <= kMaxPixelBufferBytes;
-}
 
 void ConfigurePictureLimits() {
     QImageReader::setAllocationLimit(static_cast<int>(kMaxPixelBufferBytes / (1024 * 1024)));
@@ -57,30 +50,12 @@ bool PixelBudget::takeBytes(std::int64_t bytes) {
     return true;
 }
 
+bool PixelBudget::takePictureDrawing(std::int64_t width, std::int64_t height) {
+    return take(width, height, m_canvasBytesPerPixel);
+}
+
 void PixelBudget::giveBack(std::int64_t bytes) {
     m_used = std::max<std::int64_t>(0, m_used - bytes);
-}
-
-PixelBudgetScope::PixelBudgetScope(PixelBudget& budget) : m_previous(t_currentBudget) {
-    t_currentBudget = &budget;
-}
-
-PixelBudgetScope::~PixelBudgetScope() {
-    t_currentBudget = m_previous;
-}
-
-bool TakePixelBuffer(std::int64_t width, std::int64_t height, int bytesPerPixel) {
-    if (!t_currentBudget) {
-        return FitsPixelBufferLimit(width, height, bytesPerPixel);
-    }
-    return t_currentBudget->take(width, height, bytesPerPixel);
-}
-
-bool TakePictureDrawing(std::int64_t width, std::int64_t height) {
-    if (!t_currentBudget) {
-        return ValidSize(width, height, 0);
-    }
-    return t_currentBudget->take(width, height, t_currentBudget->canvasBytesPerPixel());
 }
 
 bool DrawingWork::take(double units) {

@@ -8,16 +8,14 @@ namespace lumadesk {
 // claiming more is refused with the decoder's own "not valid" message.
 inline constexpr std::int64_t kMaxPixelBufferBytes = std::int64_t{2} * 1024 * 1024 * 1024;
 
-// True when a width x height bitmap of bytesPerPixel fits the bound (and is not negative).
-bool FitsPixelBufferLimit(std::int64_t width, std::int64_t height, int bytesPerPixel);
-
 // Raises Qt's image allocation limit to the same bound; the decoders that read through
 // Qt call it before each read, so nobody has to remember it at start-up.
 void ConfigurePictureLimits();
 
 // One picture's allowance for pixels: every buffer its load and its first drawing hold
 // together (decoded bitmap, canvases, work buffers) is taken from it, so a file is either
-// drawn within it or refused by its decoder before anything large is allocated.
+// drawn within it or refused by its decoder before anything large is allocated. The load
+// hands it to the decoder; a decoder called without one takes a fresh budget of its own.
 class PixelBudget {
 public:
     // canvasBytesPerPixel: what the first drawing needs per pixel of the whole picture on
@@ -29,6 +27,10 @@ public:
     // negative or more than what is left.
     [[nodiscard]] bool take(std::int64_t width, std::int64_t height, int bytesPerPixel);
     [[nodiscard]] bool takeBytes(std::int64_t bytes);
+    // The finished picture at its own size: the bytes its first drawing needs beyond the
+    // decoded bitmap (nothing for the preview, a full canvas for a whole-picture render).
+    // Decoders take it once for the picture they return, with its final size.
+    [[nodiscard]] bool takePictureDrawing(std::int64_t width, std::int64_t height);
     // For a buffer freed before the picture is drawn.
     void giveBack(std::int64_t bytes);
 
@@ -43,29 +45,6 @@ private:
     std::int64_t m_used = 0;
     std::int64_t m_peak = 0;
 };
-
-// Makes a budget the one of the load running on this thread, for the decoders deep in
-// that load, until the scope ends.
-class PixelBudgetScope {
-public:
-    explicit PixelBudgetScope(PixelBudget& budget);
-    ~PixelBudgetScope();
-    PixelBudgetScope(const PixelBudgetScope&) = delete;
-    PixelBudgetScope& operator=(const PixelBudgetScope&) = delete;
-
-private:
-    PixelBudget* m_previous;
-};
-
-// What decoders call. A work or decode buffer of width x height x bytesPerPixel, taken from
-// the budget of the load running on this thread; without one (a decoder called on its own)
-// only the overall bound applies. False: the decoder refuses the file as not valid.
-[[nodiscard]] bool TakePixelBuffer(std::int64_t width, std::int64_t height, int bytesPerPixel);
-
-// The finished picture at its own size, width x height: takes the bytes its first drawing
-// needs beyond the decoded bitmap (nothing for the preview, a full canvas for a whole-picture
-// render). Decoders call it once for the picture they return, with its final size.
-[[nodiscard]] bool TakePictureDrawing(std::int64_t width, std::int64_t height);
 
 // One picture's allowance of drawing work, in pixels filled (about a second here): costlier
 // work counts several units a pixel, region pieces and glyphs theirs. A few kilobytes of

@@ -165,7 +165,6 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    lumadesk::SetScreenColourDepth(24);
 
     QTemporaryDir folder;
     const std::string tiny = folder.filePath("tiny.jpg").toStdString();

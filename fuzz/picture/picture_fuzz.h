@@ -25,8 +25,10 @@ inline void EnsureGuiApplication() {
 
 // Decodes the bytes and, when they make a picture, converts it: a decoder may refuse
 // with its Failure, never crash, and the picture must be as large as it says.
-template <typename Decoder>
-int DecodeOne(Decoder decode, const std::uint8_t* data, std::size_t size) {
+// Each decoder's form with a budget of its own.
+using Decoder = GraphicPtr (*)(const QByteArray&);
+
+inline int DecodeOne(Decoder decode, const std::uint8_t* data, std::size_t size) {
     EnsureGuiApplication();
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -60,10 +60,10 @@ EmfHeader ReadHeader(const ByteReader& file) {
 
 } // namespace
 
-GraphicPtr DecodeEnhancedMetafile(const QByteArray& bytes) {
+GraphicPtr DecodeEnhancedMetafile(const QByteArray& bytes, PixelBudget& budget) {
     const ByteReader file(bytes);
     const EmfHeader header = ReadHeader(file);
-    QImage canvas = MetafileCanvas(header.size);
+    QImage canvas = MetafileCanvas(header.size, budget);
     {
         QPainter painter(&canvas);
         GdiPlayer player(painter, header.deviceToPicture, header.devicePixelsPerMm, header.handles);

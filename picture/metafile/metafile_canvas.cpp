@@ -10,11 +10,10 @@ Failure InvalidMetafile() {
     return Failure("Metafile is not valid");
 }
 
-QImage MetafileCanvas(QSize size) {
+QImage MetafileCanvas(QSize size, PixelBudget& budget) {
     // The canvas and any whole-picture drawing of it come out of the load's pixel budget.
-    if (size.width() <= 0 || size.height() <= 0 ||
-        !TakePixelBuffer(size.width(), size.height(), 4) ||
-        !TakePictureDrawing(size.width(), size.height())) {
+    if (size.width() <= 0 || size.height() <= 0 || !budget.take(size.width(), size.height(), 4) ||
+        !budget.takePictureDrawing(size.width(), size.height())) {
         throw InvalidMetafile();
     }
     QImage canvas(size, QImage::Format_ARGB32_Premultiplied);

@@ -8,12 +8,14 @@
 
 namespace lumadesk {
 
+class PixelBudget;
+
 // Every metafile fails with the same text.
 Failure InvalidMetafile();
 
 // A transparent bitmap of the metafile's own size, refused as not valid when the
-// recorded size is empty or beyond the pixel-buffer bound.
-QImage MetafileCanvas(QSize size);
+// recorded size is empty or beyond what is left of the load's pixel budget.
+QImage MetafileCanvas(QSize size, PixelBudget& budget);
 
 // A metafile played onto its canvas keeps its own transparency in every view.
 GraphicPtr PlayedMetafile(QImage canvas);

@@ -109,7 +109,7 @@ QRectF DrawingBounds(const ByteReader& file, const Header& header) {
 
 } // namespace
 
-GraphicPtr DecodeWindowsMetafile(const QByteArray& bytes) {
+GraphicPtr DecodeWindowsMetafile(const QByteArray& bytes, PixelBudget& budget) {
     const ByteReader file(bytes);
     Header header = ReadHeader(file);
     if (header.size.isEmpty()) {
@@ -121,7 +121,7 @@ GraphicPtr DecodeWindowsMetafile(const QByteArray& bytes) {
         header.box = bounds;
         header.size = bounds.toAlignedRect().size();
     }
-    QImage canvas = MetafileCanvas(header.size);
+    QImage canvas = MetafileCanvas(header.size, budget);
     {
         QPainter painter(&canvas);
         PlayAll(file, header, painter, QTransform());

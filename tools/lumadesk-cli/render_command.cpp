@@ -1,6 +1,7 @@
 #include "render_command.h"
 
 #include "base/failure.h"
+#include "picture/decoders.h"
 #include "picture/picture.h"
 #include "picture/picture_limits.h"
 #include "picture/preview_picture.h"
@@ -60,7 +61,8 @@ void RunRender(const CommandLine& line, std::ostream& out) {
     const bool whole = args.size() == 2;
     // A whole-picture render needs a full canvas on top of what the preview needs.
     PixelBudget budget(kMaxPixelBufferBytes, whole ? 4 : 0);
-    const Picture picture = LoadPictureFile(args.at(0), budget);
+    // No screen: the file's own colours, as on a true-colour screen.
+    const Picture picture = LoadPictureFile(args.at(0), budget, kTrueColourDepth);
     if (!whole) {
         // A JPEG decodes here, so a file that decodes badly fails even at 0 x 0.
         DrawPreviewArea(picture);

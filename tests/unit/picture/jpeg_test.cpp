@@ -5,6 +5,8 @@
 #include "picture/jpeg_decoder.h"
 #include "picture/jpeg_picture.h"
 #include "picture/picture.h"
+#include "picture/picture_limits.h"
+#include "picture/preview_picture.h"
 #include "tests/unit/picture/test_files.h"
 
 #include <QFile>
@@ -18,14 +20,11 @@
 namespace lumadesk {
 namespace {
 
-class JpegTest : public testing::Test {
-protected:
-    void SetUp() override { SetScreenColourDepth(24); }
-    void TearDown() override { SetScreenColourDepth(24); }
-};
+class JpegTest : public testing::Test {};
 
-Picture LoadJpeg(const char* file) {
-    return LoadPictureFile(test::ImagePath(file));
+Picture LoadJpeg(const char* file, int screenDepth = kTrueColourDepth) {
+    PixelBudget budget;
+    return LoadPictureFile(test::ImagePath(file), budget, screenDepth);
 }
 
 std::string LoadMessage(const QByteArray& bytes) {
@@ -65,12 +64,28 @@ TEST_F(JpegTest, GreyscaleFilesAndEightBitScreensQuantiseLikeDjpeg) {
     } cases[] = {
         {"pillow/hopper_gray.jpg", 24}, {"pillow/hopper.jpg", 8}, {"pillow/flower.jpg", 4}};
     for (const auto& c : cases) {
-        SetScreenColourDepth(c.screenDepth);
         const QImage expected = test::DjpegOutput(test::ImagePath(c.file), "-colors 236 -ppm");
-        const QImage decoded = LoadJpeg(c.file).toImage();
+        const QImage decoded = LoadJpeg(c.file, c.screenDepth).toImage();
         EXPECT_EQ(decoded.format(), QImage::Format_Indexed8) << c.file;
         EXPECT_LE(decoded.colorCount(), 236) << c.file;
         EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB888), expected) << c.file;
+    }
+}
+
+TEST_F(JpegTest, APreviewLoadDecodesAheadForTheScreenItIsGiven) {
+    const struct {
+        int screenDepth;
+        QImage::Format decoded;
+    } screens[] = {{8, QImage::Format_Indexed8},
+                   {24, QImage::Format_RGB888},
+                   {kTrueColourDepth, QImage::Format_RGB888}};
+    for (const auto& screen : screens) {
+        const long before = JpegDecodeCount();
+        const Picture preview =
+            LoadPreviewPictureAhead(test::ImagePath("pillow/hopper.jpg"), screen.screenDepth);
+        EXPECT_EQ(JpegDecodeCount(), before + 1) << screen.screenDepth;
+        EXPECT_EQ(preview.toImage().format(), screen.decoded) << screen.screenDepth;
+        EXPECT_EQ(JpegDecodeCount(), before + 1) << screen.screenDepth;
     }
 }
 

@@ -11,7 +11,8 @@
 namespace lumadesk {
 namespace {
 
-using Decoder = std::function<GraphicPtr(const QByteArray&)>;
+// A plain function pointer picks the form of each decoder that takes its own budget.
+using Decoder = GraphicPtr (*)(const QByteArray&);
 
 struct MetafileCase {
     const char* file;

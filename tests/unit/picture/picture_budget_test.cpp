@@ -1,6 +1,7 @@
 // Files that cost far more than their size: each is drawn within one pixel budget or refused
 // by its decoder before anything large is allocated; only regular files are opened.
 #include "base/failure.h"
+#include "picture/decoders.h"
 #include "picture/picture.h"
 #include "picture/picture_limits.h"
 #include "tests/unit/picture/test_files.h"
@@ -35,7 +36,7 @@ protected:
 
 std::string LoadMessage(const std::string& path, PixelBudget& budget) {
     try {
-        LoadPictureFile(path, budget);
+        LoadPictureFile(path, budget, kTrueColourDepth);
     } catch (const Failure& failure) {
         return failure.what();
     }
@@ -61,12 +62,35 @@ QByteArray JpegStating(const char* file, int width, int height) {
 TEST_F(PictureBudgetTest, ALargeRealScanStillLoadsForAWholePictureRender) {
     // A 1200 dpi A4 colour page: its 24-bit bitmap and a full canvas fit together.
     PixelBudget budget(kMaxPixelBufferBytes, kWholePictureCanvas);
-    const Picture page =
-        LoadPictureFile(write("page.jpg", JpegStating("pillow/hopper.jpg", 9920, 14032)), budget);
+    const Picture page = LoadPictureFile(
+        write("page.jpg", JpegStating("pillow/hopper.jpg", 9920, 14032)), budget, kTrueColourDepth);
     EXPECT_EQ(page.width(), 9920);
     EXPECT_EQ(page.height(), 14032);
     EXPECT_GE(budget.used(), 9920ll * 14032 * (3 + kWholePictureCanvas));
     EXPECT_LE(budget.peak(), budget.limit());
+}
+
+TEST_F(PictureBudgetTest, EveryKindTakesFromTheBudgetItsLoadIsGiven) {
+    const struct {
+        const char* file;
+        const char* refusal;
+    } kinds[] = {
+        {"bmpsuite/g/rgb24.bmp", "Bitmap image is not valid"},
+        {"pillow/hopper_mask.ico", "Icon image is not valid"},
+        {"generated/cursor.ani", "Animated cursor image is not valid"},
+        {"pillow/transparent.gif", "GIF image is not valid"},
+        {"pillow/hopper.jpg", "JPEG error #41"},
+        {"generated/square.wmf", "Metafile is not valid"},
+        {"generated/square.emf", "Metafile is not valid"},
+    };
+    for (const auto& kind : kinds) {
+        const std::string file = test::ImagePath(kind.file);
+        PixelBudget budget;
+        EXPECT_EQ(LoadMessage(file, budget), "loaded") << kind.file;
+        EXPECT_GT(budget.used(), 0) << kind.file;
+        PixelBudget tiny(64);
+        EXPECT_EQ(LoadMessage(file, tiny), kind.refusal) << kind.file;
+    }
 }
 
 TEST_F(PictureBudgetTest, JpegsAreRefusedWhenDecodeAndDrawingTogetherExceedTheBudget) {
