@@ -3,6 +3,7 @@
 // understates an image's length.
 #include "picture/decoders.h"
 #include "tests/unit/picture/metafile_builder.h"
+#include "tests/unit/picture/metafile_playing.h"
 
 #include <QImage>
 #include <cstdlib>
@@ -15,16 +16,13 @@ using test::AppendU16;
 using test::AppendU32;
 using test::EmfBuilder;
 using test::InfoHeader;
+using test::kNullPen;
+using test::Played;
 
-constexpr std::int32_t kNullPen = std::int32_t(0x80000008u);
 constexpr std::int32_t kBlackBrush = std::int32_t(0x80000004u);
 constexpr std::uint32_t kEmrAlphaBlend = 114, kEmrCreateMonoBrush = 93;
 constexpr std::uint32_t kEmrBeginPath = 59, kEmrEndPath = 60, kEmrCloseFigure = 61;
 constexpr std::uint32_t kEmrFillPath = 62, kEmrMoveToEx = 27, kEmrPolyBezierTo = 5;
-
-QImage Played(const QByteArray& emf) {
-    return DecodeEnhancedMetafile(emf)->toImage().convertToFormat(QImage::Format_ARGB32);
-}
 
 bool Near(QRgb a, QRgb b, int tolerance = 2) {
     return std::abs(qRed(a) - qRed(b)) <= tolerance &&
