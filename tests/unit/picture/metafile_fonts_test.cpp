@@ -1,11 +1,13 @@
 // Metafiles name Windows fonts; fontconfig must answer with fonts of the same widths (the
 // packages scripts/install-deps installs), or text comes out narrower or wider than drawn.
 // Symbol fonts that are missing are drawn as the Unicode symbols of their codes.
+#include "picture/metafile/face_substitutes.h"
 #include "picture/metafile/symbol_font_tables.h"
 #include "picture/metafile/symbol_fonts.h"
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QProcess>
 #include <QRawFont>
 #include <algorithm>
@@ -40,6 +42,18 @@ TEST(MetafileFonts, WindowsFacesMatchMetricCompatibleFonts) {
     for (const auto& face : faces) {
         EXPECT_EQ(FcMatchFamily(face.windows).toStdString(), face.installed) << face.windows;
     }
+}
+
+// fontconfig knows none of Windows' interface faces and would answer with DejaVu Sans, which
+// is wider; the player asks for the Arial-wide Liberation Sans itself.
+TEST(MetafileFonts, WindowsInterfaceFacesDrawWithLiberationSans) {
+    for (const char* face : {"MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg",
+                             "MS Shell Dlg 2", "ms sans serif"}) {
+        const QFont font(FamilyForFace(QString::fromLatin1(face)));
+        EXPECT_EQ(QFontInfo(font).family().toStdString(), "Liberation Sans") << face;
+    }
+    EXPECT_EQ(FamilyForFace("Arial"), "Arial");
+    EXPECT_EQ(FamilyForFace(""), "Sans");
 }
 
 TEST(MetafileFonts, MissingSymbolFacesGiveTheSymbolsOfTheirCodes) {
