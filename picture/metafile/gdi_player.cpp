@@ -1,5 +1,6 @@
-// The device context's clipping, pens and brushes, and the drawing of lines, shapes and
-// paths; the mapping and the object table are in gdi_player_state.cpp.
+// Drawing of lines, shapes, arcs and paths, each paid for from the work budget; the clip
+// is in gdi_player_clip.cpp, pens and brushes in gdi_player_pens.cpp, the mapping and the
+// object table in gdi_player_state.cpp.
 #include "picture/metafile/gdi_player.h"
 
 #include "picture/metafile/raster_operation.h"
@@ -10,8 +11,6 @@
 namespace lumadesk {
 namespace {
 
-// Bounds that keep a hostile metafile from asking the rasteriser for absurd work.
-constexpr double kMaxPenWidth = 4096;
 // What every drawing costs besides its pixels (the painter's set-up), so a flood of empty
 // ones ends too.
 constexpr double kDrawWork = 16;
@@ -21,23 +20,6 @@ constexpr double kClipPieceWork = 4;
 // order by insertion: rows crossed by thousands of edges cost their square.
 constexpr double kEdgeRowWork = 0.25;
 constexpr double kEdgeOrderWork = 0.25;
-
-Qt::BrushStyle HatchPattern(HatchStyle hatch) {
-    switch (hatch) {
-    case HatchStyle::Horizontal:
-        return Qt::HorPattern;
-    case HatchStyle::Vertical:
-        return Qt::VerPattern;
-    case HatchStyle::ForwardDiagonal:
-        return Qt::FDiagPattern;
-    case HatchStyle::BackwardDiagonal:
-        return Qt::BDiagPattern;
-    case HatchStyle::Cross:
-        return Qt::CrossPattern;
-    default:
-        return Qt::DiagCrossPattern;
-    }
-}
 
 // The rows the scan converter steps each edge over: a zigzag across the whole picture costs
 // its points times its height however small its area. A stroke's outline has edges on both
@@ -57,10 +39,6 @@ QRectF Normalised(const QRectF& rect) {
 
 } // namespace
 
-QColor ColourRef(quint32 value) {
-    return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
-}
-
 GdiPlayer::GdiPlayer(QPainter& painter, QTransform deviceToPicture, QSizeF devicePixelsPerMm,
                      int objectSlots)
     : m_painter(painter), m_deviceToPicture(deviceToPicture),
@@ -70,161 +48,6 @@ GdiPlayer::GdiPlayer(QPainter& painter, QTransform deviceToPicture, QSizeF devic
         m_freeSlots.insert(m_freeSlots.end(), slot);
     }
     m_painter.setRenderHint(QPainter::Antialiasing, false);
-}
-
-void GdiPlayer::applyClip() {
-    if (m_dc.clip) {
-        m_dc.clip->applyTo(m_painter);
-    } else {
-        m_painter.setClipping(false);
-    }
-}
-
-QRect GdiPlayer::canvasRect() const {
-    const QPaintDevice* device = m_painter.device();
-    return device ? QRect(0, 0, device->width(), device->height()) : QRect();
-}
-
-void GdiPlayer::combineClip(const ClipArea& area, ClipArea::Combine mode) {
-    m_dc.clip = ClipArea::Combined(m_dc.clip, area, mode, canvasRect(), m_work);
-    applyClip();
-}
-
-ClipArea GdiPlayer::logicalArea(const QRectF& logical) const {
-    const QTransform toPicture = transform();
-    if (const auto pixels = PixelRect(toPicture, logical)) {
-        return ClipArea(QRegion(*pixels));
-    }
-    QPainterPath area;
-    area.addRect(Normalised(logical));
-    return ClipArea(toPicture.map(area));
-}
-
-void GdiPlayer::intersectClip(const QRectF& logical) {
-    combineClip(logicalArea(logical), ClipArea::Combine::And);
-}
-
-void GdiPlayer::excludeClip(const QRectF& logical) {
-    combineClip(logicalArea(logical), ClipArea::Combine::Diff);
-}
-
-void GdiPlayer::offsetClip(QPointF logical) {
-    if (!m_dc.clip) {
-        return;
-    }
-    const QTransform toPicture = transform();
-    const QPointF by = toPicture.map(logical) - toPicture.map(QPointF(0, 0));
-    m_dc.clip = m_dc.clip->translated(by);
-    applyClip();
-}
-
-std::optional<QRegion> GdiPlayer::pictureRegion(const GdiRegion& region) {
-    const QTransform toPicture = region.device ? m_deviceToPicture : transform();
-    std::vector<QRect> rects;
-    rects.reserve(region.rects.size());
-    for (const QRect& rect : region.rects) {
-        // From the corners: QRect's own width and height overflow near the int limits.
-        const QRectF area(QPointF(rect.left(), rect.top()),
-                          QPointF(double(rect.right()) + 1, double(rect.bottom()) + 1));
-        if (const auto pixels = PixelRect(toPicture, area)) {
-            rects.push_back(*pixels);
-        } else {
-            rects.push_back(BoundedAlignedRect(toPicture.mapRect(area)));
-        }
-    }
-    return RegionOfRects(rects, m_work);
-}
-
-void GdiPlayer::selectClipRegion(const std::optional<GdiRegion>& region, ClipArea::Combine mode) {
-    if (!region) {
-        if (mode == ClipArea::Combine::Copy) { // a null region clears the clip
-            m_dc.clip.reset();
-            applyClip();
-        }
-        return;
-    }
-    if (const auto pixels = pictureRegion(*region)) {
-        combineClip(ClipArea(*pixels), mode);
-    }
-}
-
-void GdiPlayer::selectClipRegionObject(qint64 slot) {
-    selectClipRegion(regionObject(slot), ClipArea::Combine::Copy);
-}
-
-QPen GdiPlayer::pen() const {
-    const int style = m_dc.pen.style & PenStyle::StyleMask;
-    if (style == PenStyle::Null) {
-        return Qt::NoPen;
-    }
-    const double width = std::clamp(m_dc.pen.width * scale(), 0.0, kMaxPenWidth);
-    QPen pen(m_dc.pen.colour, width < 1 ? 0 : width);
-    if (width <= 1) {
-        switch (style) {
-        case PenStyle::Dash:
-            pen.setStyle(Qt::DashLine);
-            break;
-        case PenStyle::Dot:
-            pen.setStyle(Qt::DotLine);
-            break;
-        case PenStyle::DashDot:
-            pen.setStyle(Qt::DashDotLine);
-            break;
-        case PenStyle::DashDotDot:
-            pen.setStyle(Qt::DashDotDotLine);
-            break;
-        default:
-            break;
-        }
-    }
-    switch (m_dc.pen.style & PenStyle::EndCapMask) {
-    case PenStyle::EndCapSquare:
-        pen.setCapStyle(Qt::SquareCap);
-        break;
-    case PenStyle::EndCapFlat:
-        pen.setCapStyle(Qt::FlatCap);
-        break;
-    default:
-        pen.setCapStyle(Qt::RoundCap);
-        break;
-    }
-    switch (m_dc.pen.style & PenStyle::JoinMask) {
-    case PenStyle::JoinBevel:
-        pen.setJoinStyle(Qt::BevelJoin);
-        break;
-    case PenStyle::JoinMiter:
-        pen.setJoinStyle(Qt::MiterJoin);
-        break;
-    default:
-        pen.setJoinStyle(Qt::RoundJoin);
-        break;
-    }
-    return pen;
-}
-
-QBrush GdiPlayer::brush() const {
-    return brushOf(m_dc.brush);
-}
-
-QBrush GdiPlayer::brushOf(const GdiBrush& brush) const {
-    switch (brush.style) {
-    case BrushStyle::Null:
-        return Qt::NoBrush;
-    case BrushStyle::Hatched:
-        return QBrush(brush.colour, HatchPattern(brush.hatch));
-    case BrushStyle::Solid:
-        return QBrush(brush.colour);
-    default:
-        if (brush.monochrome && brush.pattern.colorCount() == 2) {
-            // A monochrome pattern takes the DC's colours: 0 bits the text colour, 1 bits
-            // the background colour.
-            QImage pattern = brush.pattern;
-            pattern.setColorTable({m_dc.textColour.rgb(), m_dc.backgroundColour.rgb()});
-            // In colour, or Qt would paint a one-bit texture in the brush's own colour.
-            return QBrush(pattern.convertToFormat(QImage::Format_RGB32));
-        }
-        return brush.pattern.isNull() ? QBrush(brush.colour) : QBrush(brush.pattern);
-    }
 }
 
 bool GdiPlayer::spend(const QRectF& pictureArea, double factor, double extra) {
@@ -507,13 +330,6 @@ void GdiPlayer::strokePath() {
 void GdiPlayer::strokeAndFillPath() {
     drawMapped(m_path, true, true);
     abortPath();
-}
-
-void GdiPlayer::selectClipPath(RegionMode mode) {
-    QPainterPath area = m_path;
-    area.setFillRule(m_dc.fillRule);
-    abortPath();
-    combineClip(ClipArea(area), mode);
 }
 
 } // namespace lumadesk

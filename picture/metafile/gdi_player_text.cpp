@@ -1,7 +1,9 @@
-// Text output of the metafile player: fonts by their LOGFONT height, advance arrays, glyph
-// indices, alignment and the opaque and clipped options.
+// Text output of the metafile player: fonts by their LOGFONT height (Windows interface and
+// symbol faces by installed stand-ins), advance arrays, glyph indices, alignment and the
+// opaque and clipped options.
 #include "picture/metafile/gdi_player.h"
 
+#include "picture/metafile/face_substitutes.h"
 #include "picture/metafile/raster_operation.h"
 #include "picture/metafile/symbol_fonts.h"
 
@@ -74,7 +76,7 @@ void GdiPlayer::text(const GdiText& given) {
     const QPointF anchor = toPicture.map(fromCurrent ? m_dc.position : output.reference);
     const double verticalScale = std::hypot(toPicture.m21(), toPicture.m22());
     const double horizontalScale = std::hypot(toPicture.m11(), toPicture.m12());
-    QFont font(m_dc.font.face.isEmpty() ? QStringLiteral("Sans") : m_dc.font.face);
+    QFont font(FamilyForFace(m_dc.font.face));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(m_dc.font.weight, 1, 1000)));
     font.setItalic(m_dc.font.italic);
     font.setUnderline(m_dc.font.underline);

@@ -1,39 +1,18 @@
 #include "picture/metafile/symbol_fonts.h"
 
+#include "picture/metafile/symbol_font_tables.h"
+
 #include <QFontDatabase>
 #include <algorithm>
-#include <iterator>
-#include <utility>
 
 namespace lumadesk {
-namespace {
-
-// Wingdings codes and the Unicode characters of the same symbol, as commonly drawn in
-// documents: pens and mail, hands and faces, bullets, circled digits, stars, arrows and
-// ballot boxes.
-constexpr std::pair<char16_t, char16_t> kWingdings[] = {
-    {0x21, 0x270F}, {0x22, 0x2702}, {0x23, 0x2701}, {0x28, 0x260E}, {0x29, 0x2706}, {0x2A, 0x2709},
-    {0x36, 0x231B}, {0x37, 0x2328}, {0x3E, 0x2707}, {0x3F, 0x270D}, {0x41, 0x270C}, {0x45, 0x261C},
-    {0x46, 0x261E}, {0x47, 0x261D}, {0x48, 0x261F}, {0x4A, 0x263A}, {0x4C, 0x2639}, {0x4E, 0x2620},
-    {0x51, 0x2708}, {0x52, 0x263C}, {0x54, 0x2744}, {0x56, 0x271E}, {0x58, 0x2720}, {0x59, 0x2721},
-    {0x5A, 0x262A}, {0x5B, 0x262F}, {0x5D, 0x2638}, {0x5E, 0x2648}, {0x5F, 0x2649}, {0x60, 0x264A},
-    {0x61, 0x264B}, {0x62, 0x264C}, {0x63, 0x264D}, {0x64, 0x264E}, {0x65, 0x264F}, {0x66, 0x2650},
-    {0x67, 0x2651}, {0x68, 0x2652}, {0x69, 0x2653}, {0x6C, 0x25CF}, {0x6E, 0x25A0}, {0x6F, 0x25A1},
-    {0x71, 0x2751}, {0x72, 0x2752}, {0x73, 0x2B27}, {0x74, 0x29EB}, {0x75, 0x25C6}, {0x76, 0x2756},
-    {0x77, 0x2B25}, {0x78, 0x2327}, {0x7A, 0x2318}, {0x80, 0x24EA}, {0x81, 0x2460}, {0x82, 0x2461},
-    {0x83, 0x2462}, {0x84, 0x2463}, {0x85, 0x2464}, {0x86, 0x2465}, {0x87, 0x2466}, {0x88, 0x2467},
-    {0x89, 0x2468}, {0x8A, 0x2469}, {0x8B, 0x24FF}, {0x8C, 0x2776}, {0x8D, 0x2777}, {0x8E, 0x2778},
-    {0x8F, 0x2779}, {0x90, 0x277A}, {0x91, 0x277B}, {0x92, 0x277C}, {0x93, 0x277D}, {0x94, 0x277E},
-    {0x95, 0x277F}, {0x9F, 0x2022}, {0xA1, 0x25CB}, {0xA4, 0x25C9}, {0xA5, 0x25CE}, {0xA7, 0x25AA},
-    {0xA8, 0x25FB}, {0xAB, 0x2605}, {0xD8, 0x27A2}, {0xE8, 0x2794}, {0xEF, 0x21E6}, {0xF0, 0x21E8},
-    {0xF1, 0x21E7}, {0xF2, 0x21E9}, {0xFE, 0x2611},
-};
-
-} // namespace
 
 std::optional<QString> SymbolFontText(const QString& face, const QString& text) {
-    if (face.compare(QLatin1String("Wingdings"), Qt::CaseInsensitive) != 0 ||
-        QFontDatabase::hasFamily(face)) {
+    const std::span<const SymbolFace> faces = SymbolFaces();
+    const auto known = std::find_if(faces.begin(), faces.end(), [&face](const SymbolFace& entry) {
+        return face.compare(QStringView(entry.name), Qt::CaseInsensitive) == 0;
+    });
+    if (known == faces.end() || QFontDatabase::hasFamily(face)) {
         return std::nullopt;
     }
     QString symbols;
@@ -43,9 +22,11 @@ std::optional<QString> SymbolFontText(const QString& face, const QString& text) 
         const char16_t code = c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF
                                   ? char16_t(c.unicode() - 0xF000)
                                   : c.unicode();
-        const auto* found = std::find_if(std::begin(kWingdings), std::end(kWingdings),
-                                         [code](const auto& entry) { return entry.first == code; });
-        symbols.append(found != std::end(kWingdings) ? QChar(found->second) : QChar(u' '));
+        const auto found = std::lower_bound(
+            known->symbols.begin(), known->symbols.end(), code,
+            [](const SymbolCode& entry, char16_t key) { return entry.first < key; });
+        symbols.append(found != known->symbols.end() && found->first == code ? QChar(found->second)
+                                                                             : QChar(u' '));
     }
     return symbols;
 }

@@ -2,6 +2,7 @@
 // draws, or stops with what was drawn before it, and nothing after it is drawn.
 #include "picture/decoders.h"
 #include "tests/unit/picture/metafile_builder.h"
+#include "tests/unit/picture/metafile_playing.h"
 
 #include <QImage>
 #include <array>
@@ -17,10 +18,12 @@ namespace {
 using test::AppendU16;
 using test::AppendU32;
 using test::EmfBuilder;
+using test::kBlue;
+using test::kNullPen;
+using test::kRed;
+using test::Played;
 using test::WmfBuilder;
 
-constexpr std::uint32_t kRed = 0x0000FF, kBlue = 0xFF0000; // COLORREF 0x00BBGGRR
-constexpr std::int32_t kNullPen = std::int32_t(0x80000008u);
 constexpr std::uint32_t kEmrPolygon = 3, kEmrMoveToEx = 27, kEmrSelectObject = 37,
                         kEmrAngleArc = 41, kEmrFillRgn = 71, kEmrExtSelectClipRgn = 75,
                         kEmrStretchBlt = 77, kEmrExtCreateFontIndirectW = 82, kEmrExtTextOutW = 84,
@@ -30,10 +33,6 @@ std::int32_t FloatBits(float value) {
     std::int32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
-}
-
-QImage Played(const QByteArray& emf) {
-    return DecodeEnhancedMetafile(emf)->toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 // RGNDATA: header (size, type, count, bytes, bounds), then the rectangles.

@@ -3,6 +3,7 @@
 #include "picture/decoders.h"
 #include "picture/metafile/font_charset.h"
 #include "tests/unit/picture/metafile_builder.h"
+#include "tests/unit/picture/metafile_playing.h"
 #include "tests/unit/picture/test_files.h"
 
 #include <QImage>
@@ -17,16 +18,13 @@ namespace {
 using test::AppendU16;
 using test::AppendU32;
 using test::EmfBuilder;
+using test::kBlue;
+using test::kNullPen;
+using test::kRed;
+using test::Played;
 using test::WmfBuilder;
 
-constexpr std::uint32_t kRed = 0x0000FF; // COLORREF 0x00BBGGRR
-constexpr std::uint32_t kBlue = 0xFF0000;
-constexpr std::int32_t kNullPen = std::int32_t(0x80000008u);
 constexpr std::uint32_t kEmrBitBlt = 76, kEmrStretchBlt = 77, kEmrSetRop2 = 20;
-
-QImage Played(const GraphicPtr& graphic) {
-    return graphic->toImage().convertToFormat(QImage::Format_ARGB32);
-}
 
 // A 48 x 48 EMF painted red without outline, then whatever the case adds over its left half.
 EmfBuilder RedEmf() {

@@ -3,9 +3,11 @@
 // understates an image's length.
 #include "picture/decoders.h"
 #include "tests/unit/picture/metafile_builder.h"
+#include "tests/unit/picture/metafile_playing.h"
 
 #include <QImage>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace lumadesk {
@@ -15,16 +17,13 @@ using test::AppendU16;
 using test::AppendU32;
 using test::EmfBuilder;
 using test::InfoHeader;
+using test::kNullPen;
+using test::Played;
 
-constexpr std::int32_t kNullPen = std::int32_t(0x80000008u);
 constexpr std::int32_t kBlackBrush = std::int32_t(0x80000004u);
 constexpr std::uint32_t kEmrAlphaBlend = 114, kEmrCreateMonoBrush = 93;
 constexpr std::uint32_t kEmrBeginPath = 59, kEmrEndPath = 60, kEmrCloseFigure = 61;
 constexpr std::uint32_t kEmrFillPath = 62, kEmrMoveToEx = 27, kEmrPolyBezierTo = 5;
-
-QImage Played(const QByteArray& emf) {
-    return DecodeEnhancedMetafile(emf)->toImage().convertToFormat(QImage::Format_ARGB32);
-}
 
 bool Near(QRgb a, QRgb b, int tolerance = 2) {
     return std::abs(qRed(a) - qRed(b)) <= tolerance &&
@@ -185,49 +184,75 @@ TEST(RenderingFaults, IconsAreReadToWhatTheirImageHeaderNeeds) {
     EXPECT_EQ(image.pixel(1, 1), qRgb(0, 0, 255));
 }
 
+// Text in a font of the given face, black on a transparent 64 x 64 picture.
+QImage TextInFace(const char* face, const char* text) {
+    QByteArray font;
+    AppendU32(font, 1);                                    // slot
+    for (const std::int32_t value : {-40, 0, 0, 0, 400}) { // height, width, ..., weight
+        AppendU32(font, std::uint32_t(value));
+    }
+    AppendU32(font, 0x02000000); // no italics, underline or strike-out; SYMBOL_CHARSET
+    AppendU32(font, 0);
+    QByteArray name(64, '\0');
+    for (int i = 0; face[i]; ++i) {
+        name[2 * i] = face[i];
+    }
+    font.append(name);
+    EmfBuilder emf(64, 64);
+    emf.record(82, font).select(1).record(18, {1}); // transparent background
+    QByteArray record;
+    const int length = int(std::strlen(text));
+    for (const int value : {0, 0, 63, 63, 1, 0, 0, 8, 8, length, 76, 0, 0, 0, 0, 0, 0}) {
+        AppendU32(record, std::uint32_t(value));
+    }
+    for (int i = 0; i < length; ++i) {
+        AppendU16(record, std::uint16_t(text[i]));
+    }
+    if (length % 2) {
+        AppendU16(record, 0);
+    }
+    emf.record(84, record);
+    return Played(emf.bytes());
+}
+
+// The inked pixels' bounding box and count.
+std::pair<QRect, int> Ink(const QImage& image) {
+    QRect box;
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 128) {
+                box |= QRect(x, y, 1, 1);
+                ++ink;
+            }
+        }
+    }
+    return {box, ink};
+}
+
 // "l" in Wingdings is a black circle; with no Wingdings installed it must not come out as
 // the letter l of another font (a tall thin stroke) but as a round blob.
 TEST(RenderingFaults, MissingWingdingsDrawsItsSymbols) {
-    const auto inked = [](const char* face) {
-        QByteArray font;
-        AppendU32(font, 1);                                    // slot
-        for (const std::int32_t value : {-40, 0, 0, 0, 400}) { // height, width, ..., weight
-            AppendU32(font, std::uint32_t(value));
-        }
-        AppendU32(font, 0x02000000); // no italics, underline or strike-out; SYMBOL_CHARSET
-        AppendU32(font, 0);
-        QByteArray name(64, '\0');
-        for (int i = 0; face[i]; ++i) {
-            name[2 * i] = face[i];
-        }
-        font.append(name);
-        EmfBuilder emf(64, 64);
-        emf.record(82, font).select(1).record(18, {1}); // transparent background
-        QByteArray text;
-        for (const int value : {0, 0, 63, 63, 1, 0, 0, 8, 8, 1, 76, 0, 0, 0, 0, 0, 0}) {
-            AppendU32(text, std::uint32_t(value));
-        }
-        text.append("l\0\0\0", 4);
-        emf.record(84, text);
-        const QImage image = Played(emf.bytes());
-        QRect box;
-        int ink = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (qAlpha(image.pixel(x, y)) > 128) {
-                    box |= QRect(x, y, 1, 1);
-                    ++ink;
-                }
-            }
-        }
-        return std::pair(box, ink);
-    };
-    const auto [box, ink] = inked("Wingdings");
+    const auto [box, ink] = Ink(TextInFace("Wingdings", "l"));
     ASSERT_FALSE(box.isEmpty());
     const double aspect = double(box.width()) / box.height();
     EXPECT_GT(aspect, 0.75) << box.width() << " x " << box.height();
     EXPECT_LT(aspect, 1.33) << box.width() << " x " << box.height();
     EXPECT_GT(ink, 0.6 * box.width() * box.height()) << "a filled circle";
+}
+
+// The other symbol faces, missing too, draw their symbols and not the Latin letters that the
+// font standing in for them has at those codes.
+TEST(RenderingFaults, MissingSymbolFacesDrawSymbolsNotLetters) {
+    const struct {
+        const char* face;
+        const char* text; // a check mark, up triangle, check mark
+    } cases[] = {{"Wingdings 2", "P"}, {"Wingdings 3", "p"}, {"Webdings", "a"}};
+    for (const auto& symbol : cases) {
+        const QImage drawn = TextInFace(symbol.face, symbol.text);
+        EXPECT_FALSE(Ink(drawn).first.isEmpty()) << symbol.face;
+        EXPECT_NE(drawn, TextInFace("DejaVu Sans", symbol.text)) << symbol.face;
+    }
 }
 
 } // namespace

@@ -1,0 +1,94 @@
+// The device context's clipping: rectangles and regions in logical or device units and
+// paths, combined with the clip already set and applied to the painter.
+#include "picture/metafile/gdi_player.h"
+
+namespace lumadesk {
+
+void GdiPlayer::applyClip() {
+    if (m_dc.clip) {
+        m_dc.clip->applyTo(m_painter);
+    } else {
+        m_painter.setClipping(false);
+    }
+}
+
+QRect GdiPlayer::canvasRect() const {
+    const QPaintDevice* device = m_painter.device();
+    return device ? QRect(0, 0, device->width(), device->height()) : QRect();
+}
+
+void GdiPlayer::combineClip(const ClipArea& area, ClipArea::Combine mode) {
+    m_dc.clip = ClipArea::Combined(m_dc.clip, area, mode, canvasRect(), m_work);
+    applyClip();
+}
+
+ClipArea GdiPlayer::logicalArea(const QRectF& logical) const {
+    const QTransform toPicture = transform();
+    if (const auto pixels = PixelRect(toPicture, logical)) {
+        return ClipArea(QRegion(*pixels));
+    }
+    QPainterPath area;
+    area.addRect(logical.normalized());
+    return ClipArea(toPicture.map(area));
+}
+
+void GdiPlayer::intersectClip(const QRectF& logical) {
+    combineClip(logicalArea(logical), ClipArea::Combine::And);
+}
+
+void GdiPlayer::excludeClip(const QRectF& logical) {
+    combineClip(logicalArea(logical), ClipArea::Combine::Diff);
+}
+
+void GdiPlayer::offsetClip(QPointF logical) {
+    if (!m_dc.clip) {
+        return;
+    }
+    const QTransform toPicture = transform();
+    const QPointF by = toPicture.map(logical) - toPicture.map(QPointF(0, 0));
+    m_dc.clip = m_dc.clip->translated(by);
+    applyClip();
+}
+
+std::optional<QRegion> GdiPlayer::pictureRegion(const GdiRegion& region) {
+    const QTransform toPicture = region.device ? m_deviceToPicture : transform();
+    std::vector<QRect> rects;
+    rects.reserve(region.rects.size());
+    for (const QRect& rect : region.rects) {
+        // From the corners: QRect's own width and height overflow near the int limits.
+        const QRectF area(QPointF(rect.left(), rect.top()),
+                          QPointF(double(rect.right()) + 1, double(rect.bottom()) + 1));
+        if (const auto pixels = PixelRect(toPicture, area)) {
+            rects.push_back(*pixels);
+        } else {
+            rects.push_back(BoundedAlignedRect(toPicture.mapRect(area)));
+        }
+    }
+    return RegionOfRects(rects, m_work);
+}
+
+void GdiPlayer::selectClipRegion(const std::optional<GdiRegion>& region, ClipArea::Combine mode) {
+    if (!region) {
+        if (mode == ClipArea::Combine::Copy) { // a null region clears the clip
+            m_dc.clip.reset();
+            applyClip();
+        }
+        return;
+    }
+    if (const auto pixels = pictureRegion(*region)) {
+        combineClip(ClipArea(*pixels), mode);
+    }
+}
+
+void GdiPlayer::selectClipRegionObject(qint64 slot) {
+    selectClipRegion(regionObject(slot), ClipArea::Combine::Copy);
+}
+
+void GdiPlayer::selectClipPath(RegionMode mode) {
+    QPainterPath area = m_path;
+    area.setFillRule(m_dc.fillRule);
+    abortPath();
+    combineClip(ClipArea(area), mode);
+}
+
+} // namespace lumadesk
