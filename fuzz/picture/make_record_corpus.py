@@ -57,13 +57,14 @@ def emr_text(reference, count, string_at, dx_at, options=0):
     return words32(*reference, count, string_at, options, 0, 0, 40, 40, dx_at)
 
 
-def ext_text_out(wide):
+def ext_text_out(wide, options=0x6):
+    """ETO_OPAQUE | ETO_CLIPPED by default: the opaque box is the whole picture."""
     chars = "Lumadesk"
     encoded = chars.encode("utf-16-le" if wide else "latin-1")
     string_at = 76
     dx_at = string_at + (len(encoded) + 3) // 4 * 4
     body = BOUNDS + words32(1) + floats32(1, 1)
-    body += emr_text((5, 30), len(chars), string_at, dx_at, 0x6)
+    body += emr_text((5, 30), len(chars), string_at, dx_at, options)
     body += encoded.ljust(dx_at - string_at, b"\0") + words32(*([4] * len(chars)))
     return body
 
@@ -125,7 +126,7 @@ EMF_RECORDS = {
     "setwindowextex": (9, words32(80, 80)),
     "setwindoworgex": (10, words32(-5, -5)),
     "setviewportextex": (11, words32(40, -40)),
-    "setviewportorgex": (12, words32(0, 40)),
+    "setviewportorgex": (12, words32(4, 6)),
     "setpixelv": (15, words32(20, 20, 0x0000FF)),
     "setmapmode": (17, words32(8)),
     "setbkmode": (18, words32(1)),
@@ -179,14 +180,15 @@ PATH_ENDS = {"fillpath": 62, "strokeandfillpath": 63, "strokepath": 64}
 
 def emf_starter(*records):
     """A 40 x 40 picture with a wide pen, a hatched brush and a bold font selected, then the
-    records, then a rectangle and a text through whatever state they left."""
+    records, then a rectangle and a text through whatever state they left. The text is not
+    opaque: its box would cover what the records drew."""
     emf = Emf(40, 40)
     emf.record(38, words32(1, 0, 3, 0, 0x0000FF)).record(37, words32(1))
     emf.record(39, words32(2, 2, 0x00FF00, 3)).record(37, words32(2))
     emf.record(82, font()).record(37, words32(3))
     for kind, body in records:
         emf.record(kind, body)
-    emf.record(43, words32(8, 8, 32, 32)).record(84, ext_text_out(True))
+    emf.record(43, words32(8, 8, 32, 32)).record(84, ext_text_out(True, options=0x4))
     return emf.bytes()
 
 
@@ -212,7 +214,9 @@ def emf_starters():
 
 
 WMF_DIB = b"".join(dib(4, 4))
-WMF_REGION = words16(0, 6, 0, 40, 2, 20, 5, 5, 35, 35) + words16(2, 5, 20, 5, 20, 2) + \
+# nextInChain, ObjectType, ObjectCount (32 bits), RegionSize, ScanCount, maxScan, bounds,
+# then the scans (count, top, bottom, the x pairs, count again).
+WMF_REGION = words16(0, 6, 0, 0, 46, 2, 2, 5, 5, 35, 35) + words16(2, 5, 20, 5, 20, 2) + \
     words16(2, 20, 35, 15, 35, 2)
 
 WMF_RECORDS = {
