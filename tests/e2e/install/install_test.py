@@ -17,6 +17,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from running_processes import processes_running  # noqa: E402
+
 BUILD = sys.argv.pop(1)
 VERSION = sys.argv.pop(1)
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
@@ -122,17 +125,6 @@ def desktop_exec_argv(value):
     for arg in argv:
         assert re.fullmatch(r"([^%]|%%)*", arg), f"field code in {arg!r}"
     return [arg.replace("%%", "%") for arg in argv]
-
-
-def processes_running(executable):
-    found = []
-    for pid in os.listdir("/proc"):
-        try:
-            if pid.isdigit() and os.readlink(f"/proc/{pid}/exe") == executable:
-                found.append(int(pid))
-        except OSError:
-            pass
-    return found
 
 
 class FolderNames(unittest.TestCase):

@@ -14,6 +14,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "install"))
+from running_processes import processes_running  # noqa: E402
+
 BUILD = sys.argv.pop(1)
 VERSION = sys.argv.pop(1)
 PACKAGE = "lumadesk"
@@ -21,17 +24,6 @@ PACKAGE = "lumadesk"
 
 def run(*command, **kwargs):
     return subprocess.run(command, check=True, capture_output=True, text=True, **kwargs)
-
-
-def processes_running(executable):
-    found = []
-    for pid in os.listdir("/proc"):
-        try:
-            if pid.isdigit() and os.readlink(f"/proc/{pid}/exe") == executable:
-                found.append(int(pid))
-        except OSError:
-            pass
-    return found
 
 
 class DebianPackage(unittest.TestCase):
