@@ -140,14 +140,20 @@ struct OperationCase {
     RecordOperation operation;
     fuzz::ByteMutator mutateBytes;
     int recordsAdded;
+    bool reorders; // the sample's record types all differ, so a swap shows in their order
+    bool changesBytes;
 };
 
 TEST(MetafileMutator, EveryOperationLeavesTheFileFramedWithinMaxSize) {
     const std::vector<OperationCase> cases = {
-        {RecordOperation::MutateBody, Grow, 0},   {RecordOperation::MutateBody, ShrinkToOneByte, 0},
-        {RecordOperation::MutateBody, Invert, 0}, {RecordOperation::SetField, nullptr, 0},
-        {RecordOperation::Retype, nullptr, 0},    {RecordOperation::Duplicate, nullptr, 1},
-        {RecordOperation::Delete, nullptr, -1},   {RecordOperation::Swap, nullptr, 0},
+        {RecordOperation::MutateBody, Grow, 0, false, false},
+        {RecordOperation::MutateBody, ShrinkToOneByte, 0, false, false},
+        {RecordOperation::MutateBody, Invert, 0, false, true},
+        {RecordOperation::SetField, nullptr, 0, false, false},
+        {RecordOperation::Retype, nullptr, 0, false, false},
+        {RecordOperation::Duplicate, nullptr, 1, false, true},
+        {RecordOperation::Delete, nullptr, -1, false, true},
+        {RecordOperation::Swap, nullptr, 0, true, true},
     };
     for (const Sample& sample : Samples()) {
         const std::vector<std::uint32_t> before = CheckFraming(sample.kind, sample.bytes).types;
@@ -171,9 +177,13 @@ TEST(MetafileMutator, EveryOperationLeavesTheFileFramedWithinMaxSize) {
                 const Framing after = CheckFraming(sample.kind, joined);
                 EXPECT_EQ(after.fault, "");
                 EXPECT_EQ(int(after.types.size()), int(before.size()) + entry.recordsAdded);
-                if (entry.operation == RecordOperation::Swap) {
+                if (entry.reorders) {
                     EXPECT_TRUE(std::is_permutation(after.types.begin(), after.types.end(),
                                                     before.begin()));
+                    EXPECT_NE(after.types, before);
+                }
+                if (entry.changesBytes) {
+                    EXPECT_NE(joined, sample.bytes);
                 }
             }
         }
