@@ -1,0 +1,23 @@
+// libFuzzer's custom mutation hooks for the WMF fuzzer: whole-record mutations that keep the
+// framing. Linked into the libFuzzer build only, which provides LLVMFuzzerMutate.
+#include "fuzz/picture/metafile_mutator.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t maxSize, unsigned int seed) {
+    return lumadesk::fuzz::MutateMetafile(lumadesk::fuzz::MetafileKind::Windows, data, size,
+                                          maxSize, seed, LLVMFuzzerMutate);
+}
+
+extern "C" std::size_t LLVMFuzzerCustomCrossOver(const std::uint8_t* first, std::size_t firstSize,
+                                                 const std::uint8_t* second, std::size_t secondSize,
+                                                 std::uint8_t* out, std::size_t maxOutSize,
+                                                 unsigned int seed) {
+    return lumadesk::fuzz::CrossOverMetafiles(lumadesk::fuzz::MetafileKind::Windows,
+                                              {first, firstSize}, {second, secondSize}, out,
+                                              maxOutSize, seed);
+}
