@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "picture/decoders.h"
+#include "picture/picture_limits.h"
 
 #include <QImage>
 #include <QSize>
@@ -19,6 +20,10 @@ QImage MetafileCanvas(QSize size, PixelBudget& budget);
 
 // A metafile played onto its canvas keeps its own transparency in every view.
 GraphicPtr PlayedMetafile(QImage canvas);
+
+// The longest side a canvas can have: a canvas one pixel wide, 4 bytes a pixel, at the
+// pixel-buffer bound. Checked before a drawing's measured bounds become whole pixels.
+inline constexpr int kMaxCanvasSide = static_cast<int>(kMaxPixelBufferBytes / 4);
 
 // Object tables are as large as their 16-bit counts allow, no larger.
 inline constexpr int kMaxMetafileObjects = 65535;

@@ -104,7 +104,14 @@ QRectF DrawingBounds(const ByteReader& file, const Header& header) {
         QPainter painter(&recording);
         PlayAll(file, unscaled, painter, QTransform());
     }
-    return QRectF(recording.boundingRect());
+    // From the corners: QRect's own width and height overflow for a drawing that reaches the
+    // int limits.
+    const QRect bounds = recording.boundingRect();
+    if (!bounds.isValid()) {
+        return QRectF();
+    }
+    return QRectF(QPointF(bounds.left(), bounds.top()),
+                  QPointF(double(bounds.right()) + 1, double(bounds.bottom()) + 1));
 }
 
 } // namespace
@@ -115,11 +122,13 @@ GraphicPtr DecodeWindowsMetafile(const QByteArray& bytes, PixelBudget& budget) {
     if (header.size.isEmpty()) {
         // Neither a placeable header nor a window: the frame is what it draws.
         const QRectF bounds = DrawingBounds(file, header);
-        if (bounds.isEmpty()) {
+        // Whole pixels, and no side longer than any canvas the budget allows.
+        if (bounds.isEmpty() || bounds.width() > kMaxCanvasSide ||
+            bounds.height() > kMaxCanvasSide) {
             throw InvalidMetafile();
         }
         header.box = bounds;
-        header.size = bounds.toAlignedRect().size();
+        header.size = QSize(int(bounds.width()), int(bounds.height()));
     }
     QImage canvas = MetafileCanvas(header.size, budget);
     {

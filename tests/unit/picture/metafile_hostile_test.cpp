@@ -1,5 +1,6 @@
 // Crafted metafiles that once ended the player or kept it busy for minutes: each either
 // draws, or stops with what was drawn before it, and nothing after it is drawn.
+#include "base/failure.h"
 #include "picture/decoders.h"
 #include "tests/unit/picture/metafile_builder.h"
 #include "tests/unit/picture/metafile_playing.h"
@@ -114,6 +115,17 @@ TEST(MetafileHostile, ClipOffsetBeyondThePixelRangeLeavesNothingInside) {
     const QImage image =
         DecodeWindowsMetafile(wmf.bytes())->toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(qAlpha(image.pixel(20, 20)), 0);
+}
+
+// Without a recorded size the drawing's own bounds make the picture; drawn in logical units
+// of 2^30 pixels they reach the int limits, where the bounds' width must not overflow: the
+// picture is refused, as larger than any canvas.
+TEST(MetafileHostile, MeasuredBoundsAtTheIntegerLimitsAreRefused) {
+    WmfBuilder wmf(40, 40, false);
+    wmf.record(0x0410, {32767, 1, 32767, 1}) // SCALEWINDOWEXT by 1/32767, twice
+        .record(0x0410, {32767, 1, 32767, 1})
+        .rectangle(-2048, -2048, 32767, 32767);
+    EXPECT_THROW(DecodeWindowsMetafile(wmf.bytes()), Failure);
 }
 
 struct CostlyCase {
