@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "picture/decoders.h"
+#include "picture/picture_limits.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -25,19 +26,23 @@ inline void EnsureGuiApplication() {
 
 // Decodes the bytes and, when they make a picture, converts it: a decoder may refuse
 // with its Failure, never crash, and the picture must be as large as it says.
-// Each decoder's form with a budget of its own.
-using Decoder = GraphicPtr (*)(const QByteArray&);
+// Far below the panel's 2 GiB: what a picture may hold within the fuzzer's memory bound
+// (sanitizers double it). A file beyond it is refused like a load beyond its budget.
+inline constexpr std::int64_t kFuzzPixelBudget = std::int64_t{256} * 1024 * 1024;
+
+using Decoder = GraphicPtr (*)(const QByteArray&, PixelBudget&);
 
 inline int DecodeOne(Decoder decode, const std::uint8_t* data, std::size_t size) {
     EnsureGuiApplication();
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     try {
-        const GraphicPtr graphic = decode(bytes);
+        PixelBudget budget(kFuzzPixelBudget);
+        const GraphicPtr graphic = decode(bytes, budget);
         if (!graphic) {
             return 0;
         }
-        // Big claims are allowed up to 2 GiB; the fuzzer's memory bound is lower.
+        // Converting copies the picture beside its bitmap: large ones stop at their decode.
         if (qint64{graphic->size().width()} * graphic->size().height() > 16 * 1024 * 1024) {
             return 0;
         }

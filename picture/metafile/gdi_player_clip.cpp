@@ -2,6 +2,8 @@
 // paths, combined with the clip already set and applied to the painter.
 #include "picture/metafile/gdi_player.h"
 
+#include <algorithm>
+
 namespace lumadesk {
 
 void GdiPlayer::applyClip() {
@@ -14,7 +16,10 @@ void GdiPlayer::applyClip() {
 
 QRect GdiPlayer::canvasRect() const {
     const QPaintDevice* device = m_painter.device();
-    return device ? QRect(0, 0, device->width(), device->height()) : QRect();
+    // A recording that measures the drawing reports what it holds so far, whose size
+    // overflows once the drawing reaches the int limits.
+    return device ? QRect(0, 0, std::max(device->width(), 0), std::max(device->height(), 0))
+                  : QRect();
 }
 
 void GdiPlayer::combineClip(const ClipArea& area, ClipArea::Combine mode) {

@@ -117,14 +117,16 @@ TEST(MetafileHostile, ClipOffsetBeyondThePixelRangeLeavesNothingInside) {
     EXPECT_EQ(qAlpha(image.pixel(20, 20)), 0);
 }
 
-// Without a recorded size the drawing's own bounds make the picture; drawn in logical units
-// of 2^30 pixels they reach the int limits, where the bounds' width must not overflow: the
-// picture is refused, as larger than any canvas.
+// Without a recorded size the drawing's own bounds make the picture, measured by recording
+// it; drawn in logical units of 2^30 pixels they reach the int limits, where neither the
+// bounds' width nor the recording's own size (read by the drawings after it) may overflow:
+// the picture is refused, as larger than any canvas.
 TEST(MetafileHostile, MeasuredBoundsAtTheIntegerLimitsAreRefused) {
     WmfBuilder wmf(40, 40, false);
     wmf.record(0x0410, {32767, 1, 32767, 1}) // SCALEWINDOWEXT by 1/32767, twice
         .record(0x0410, {32767, 1, 32767, 1})
-        .rectangle(-2048, -2048, 32767, 32767);
+        .rectangle(-2048, -2048, 32767, 32767)
+        .rectangle(0, 0, 8, 8);
     EXPECT_THROW(DecodeWindowsMetafile(wmf.bytes()), Failure);
 }
 
