@@ -1,23 +1,27 @@
-// libFuzzer's custom mutation hooks for the EMF fuzzer: whole-record mutations that keep the
-// framing. Linked into the libFuzzer build only, which provides LLVMFuzzerMutate.
+// libFuzzer's custom mutation hooks for a metafile fuzzer: whole-record mutations that keep the
+// framing. Linked into the libFuzzer build only, which provides LLVMFuzzerMutate; each target
+// names its kind in LUMADESK_FUZZ_METAFILE_KIND (Enhanced or Windows).
 #include "fuzz/picture/metafile_mutator.h"
 
 #include <cstddef>
 #include <cstdint>
 
+namespace {
+constexpr lumadesk::fuzz::MetafileKind kKind =
+    lumadesk::fuzz::MetafileKind::LUMADESK_FUZZ_METAFILE_KIND;
+} // namespace
+
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
                                                std::size_t maxSize, unsigned int seed) {
-    return lumadesk::fuzz::MutateMetafile(lumadesk::fuzz::MetafileKind::Enhanced, data, size,
-                                          maxSize, seed, LLVMFuzzerMutate);
+    return lumadesk::fuzz::MutateMetafile(kKind, data, size, maxSize, seed, LLVMFuzzerMutate);
 }
 
 extern "C" std::size_t LLVMFuzzerCustomCrossOver(const std::uint8_t* first, std::size_t firstSize,
                                                  const std::uint8_t* second, std::size_t secondSize,
                                                  std::uint8_t* out, std::size_t maxOutSize,
                                                  unsigned int seed) {
-    return lumadesk::fuzz::CrossOverMetafiles(lumadesk::fuzz::MetafileKind::Enhanced,
-                                              {first, firstSize}, {second, secondSize}, out,
+    return lumadesk::fuzz::CrossOverMetafiles(kKind, {first, firstSize}, {second, secondSize}, out,
                                               maxOutSize, seed);
 }
