@@ -42,9 +42,30 @@ QImage MonochromeBits(const ByteReader& header, const ByteReader& bits) {
     return image;
 }
 
+// The largest bitmap one record may carry: an A3 page at 600 dpi (about 70 million pixels)
+// fits. Run-length bitmaps state any size in a few bytes, and the reader allocates it whole.
+constexpr qint64 kMaxDibPixels = qint64{128} * 1024 * 1024;
+
+bool WithinDibSize(const ByteReader& header) {
+    constexpr quint32 kCoreHeaderSize = 12;
+    const std::optional<quint32> size = header.u32(0);
+    qint64 width = 0, height = 0;
+    if (size == kCoreHeaderSize) {
+        width = header.u16(4).value_or(0);
+        height = header.u16(6).value_or(0);
+    } else {
+        width = std::abs(qint64{header.i32(4).value_or(0)});
+        height = std::abs(qint64{header.i32(8).value_or(0)});
+    }
+    return width * height <= kMaxDibPixels;
+}
+
 } // namespace
 
 QImage DecodeDib(const ByteReader& header, const ByteReader& bits, DibReading reading) {
+    if (!WithinDibSize(header)) {
+        return QImage();
+    }
     if (reading == DibReading::MonochromeBits) {
         if (QImage image = MonochromeBits(header, bits); !image.isNull()) {
             return image;

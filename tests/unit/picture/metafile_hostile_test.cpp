@@ -19,6 +19,7 @@ namespace {
 using test::AppendU16;
 using test::AppendU32;
 using test::EmfBuilder;
+using test::InfoHeader;
 using test::kBlue;
 using test::kNullPen;
 using test::kRed;
@@ -82,6 +83,19 @@ TEST(MetafileHostile, AngleArcOfZeroRadiusDrawsTheLineToItsCentre) {
     const QImage image = Played(emf.bytes());
     EXPECT_EQ(image.pixel(17, 17), qRgb(0, 0, 0)); // the default black pen
     EXPECT_EQ(qAlpha(image.pixel(30, 4)), 0);
+}
+
+// A bitmap's header states its size and its bits may end at once: 4 x 40,000,000 pixels in
+// 48 bytes. Beyond what a record may carry it is left out, not allocated.
+TEST(MetafileHostile, AnEmbeddedBitmapBeyondTheRecordLimitDrawsNothing) {
+    constexpr std::uint32_t kSrcCopy = 0x00CC0020;
+    constexpr int kRows = 40'000'000;
+    EmfBuilder emf(40, 40);
+    emf.record(37, {kNullPen}).solidBrush(1, kRed).select(1).rectangle(0, 0, 40, 40);
+    emf.stretchBlit(kEmrStretchBlt, 0, 0, 40, 40, kSrcCopy, InfoHeader(4, kRows, 24),
+                    QByteArray(48, '\x40'), 4, kRows);
+    const QImage image = Played(emf.bytes());
+    EXPECT_EQ(image.pixel(20, 20), qRgb(255, 0, 0));
 }
 
 TEST(MetafileHostile, RegionsReachingTheIntegerLimitsCoverThePicture) {
