@@ -43,7 +43,8 @@ QImage MonochromeBits(const ByteReader& header, const ByteReader& bits) {
 }
 
 // The largest bitmap one record may carry: an A3 page at 600 dpi (about 70 million pixels)
-// fits. Run-length bitmaps state any size in a few bytes, and the reader allocates it whole.
+// fits. A header states any size and its bits may end at once; the reader allocates the
+// stated size whole.
 constexpr qint64 kMaxDibPixels = qint64{128} * 1024 * 1024;
 
 bool WithinDibSize(const ByteReader& header) {
