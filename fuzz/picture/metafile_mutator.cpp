@@ -57,8 +57,8 @@ std::size_t Output(const Bytes& bytes, std::uint8_t* out, std::size_t maxSize) {
 } // namespace
 
 std::size_t MutateMetafile(MetafileKind kind, std::uint8_t* data, std::size_t size,
-                           std::size_t maxSize, unsigned int seed, const ByteMutator& mutateBytes) {
-    RandomEngine random(seed);
+                           std::size_t maxSize, unsigned int draw, const ByteMutator& mutateBytes) {
+    RandomEngine random(draw);
     std::optional<MetafileRecords> file = SplitRecords(kind, {data, size});
     for (int attempt = 0; file && attempt < kAttempts; ++attempt) {
         const std::optional<RecordOperation> operation = PickOperation(random);
@@ -77,8 +77,8 @@ std::size_t MutateMetafile(MetafileKind kind, std::uint8_t* data, std::size_t si
 
 std::size_t CrossOverMetafiles(MetafileKind kind, std::span<const std::uint8_t> first,
                                std::span<const std::uint8_t> second, std::uint8_t* out,
-                               std::size_t maxOutSize, unsigned int seed) {
-    RandomEngine random(seed);
+                               std::size_t maxOutSize, unsigned int draw) {
+    RandomEngine random(draw);
     if (Pick(random, kCrossOverShare) != 0) {
         return 0;
     }

@@ -14,14 +14,14 @@ constexpr lumadesk::fuzz::MetafileKind kKind =
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
-                                               std::size_t maxSize, unsigned int seed) {
-    return lumadesk::fuzz::MutateMetafile(kKind, data, size, maxSize, seed, LLVMFuzzerMutate);
+                                               std::size_t maxSize, unsigned int draw) {
+    return lumadesk::fuzz::MutateMetafile(kKind, data, size, maxSize, draw, LLVMFuzzerMutate);
 }
 
 extern "C" std::size_t LLVMFuzzerCustomCrossOver(const std::uint8_t* first, std::size_t firstSize,
                                                  const std::uint8_t* second, std::size_t secondSize,
                                                  std::uint8_t* out, std::size_t maxOutSize,
-                                                 unsigned int seed) {
+                                                 unsigned int draw) {
     return lumadesk::fuzz::CrossOverMetafiles(kKind, {first, firstSize}, {second, secondSize}, out,
-                                              maxOutSize, seed);
+                                              maxOutSize, draw);
 }

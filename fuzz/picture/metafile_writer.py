@@ -1,4 +1,4 @@
-"""Little EMF and WMF files written record by record (the seed and bench scripts share it).
+"""Little EMF and WMF files written record by record (the corpus and bench scripts share it).
 
 Logical units are picture pixels: the EMF's frame and reference device make one device unit
 one pixel at 96 dpi, and the WMF is placeable at 96 units per inch."""

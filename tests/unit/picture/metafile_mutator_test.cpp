@@ -1,4 +1,4 @@
-// The fuzzers' record-aware mutator: whatever record operation the seed picks, the file it
+// The fuzzers' record-aware mutator: whatever record operation the draw picks, the file it
 // leaves is still framed as the player reads it, with the header's counts true, and never
 // larger than the fuzzer allows.
 #include "fuzz/picture/metafile_mutator.h"
@@ -160,15 +160,15 @@ TEST(MetafileMutator, EveryOperationLeavesTheFileFramedWithinMaxSize) {
         ASSERT_EQ(before.size(), 4u) << sample.name;
         for (std::size_t index = 0; index < cases.size(); ++index) {
             const OperationCase& entry = cases[index];
-            // Seeds pick the record (and the head, for body and field changes) in turn.
-            for (unsigned int seed = 0; seed < 40; ++seed) {
+            // Draws pick the record (and the head, for body and field changes) in turn.
+            for (unsigned int draw = 0; draw < 40; ++draw) {
                 SCOPED_TRACE(std::string(sample.name) + ", case " + std::to_string(index) +
-                             ", seed " + std::to_string(seed));
+                             ", draw " + std::to_string(draw));
                 std::optional<fuzz::MetafileRecords> file =
                     fuzz::SplitRecords(sample.kind, sample.bytes);
                 ASSERT_TRUE(file);
                 const std::size_t maxSize = sample.bytes.size() + 64;
-                fuzz::RandomEngine random(seed);
+                fuzz::RandomEngine random(draw);
                 ASSERT_TRUE(fuzz::ApplyRecordOperation(entry.operation, *file, maxSize, random,
                                                        entry.mutateBytes));
                 const Bytes joined = fuzz::JoinRecords(*file);
@@ -194,9 +194,9 @@ TEST(MetafileMutator, RetypeTurnsOneRecordIntoAKnownType) {
     for (const Sample& sample : Samples()) {
         const std::vector<std::uint32_t> before = CheckFraming(sample.kind, sample.bytes).types;
         const auto known = fuzz::KnownRecordTypes(sample.kind);
-        for (unsigned int seed = 0; seed < 20; ++seed) {
+        for (unsigned int draw = 0; draw < 20; ++draw) {
             auto file = fuzz::SplitRecords(sample.kind, sample.bytes);
-            fuzz::RandomEngine random(seed);
+            fuzz::RandomEngine random(draw);
             ASSERT_TRUE(fuzz::ApplyRecordOperation(RecordOperation::Retype, *file, 1 << 16, random,
                                                    nullptr));
             const std::vector<std::uint32_t> after =
@@ -209,7 +209,7 @@ TEST(MetafileMutator, RetypeTurnsOneRecordIntoAKnownType) {
                     EXPECT_NE(std::find(known.begin(), known.end(), after[i]), known.end());
                 }
             }
-            EXPECT_LE(changed, 1) << sample.name << ", seed " << seed;
+            EXPECT_LE(changed, 1) << sample.name << ", draw " << draw;
         }
     }
 }
@@ -222,11 +222,11 @@ TEST(MetafileMutator, NothingGrowsPastMaxSize) {
         EXPECT_FALSE(
             fuzz::ApplyRecordOperation(RecordOperation::Duplicate, *file, maxSize, random, nullptr))
             << sample.name;
-        for (unsigned int seed = 0; seed < 40; ++seed) {
+        for (unsigned int draw = 0; draw < 40; ++draw) {
             Bytes buffer = sample.bytes;
             const std::size_t size = fuzz::MutateMetafile(sample.kind, buffer.data(), buffer.size(),
-                                                          maxSize, seed, Grow);
-            EXPECT_LE(size, maxSize) << sample.name << ", seed " << seed;
+                                                          maxSize, draw, Grow);
+            EXPECT_LE(size, maxSize) << sample.name << ", draw " << draw;
         }
     }
 }
@@ -240,16 +240,16 @@ TEST(MetafileMutator, ChainedMutationsStayFramed) {
         buffer.resize(maxSize);
         std::size_t size = sample.bytes.size();
         int framedSteps = 0;
-        for (unsigned int seed = 0; seed < 300; ++seed) {
+        for (unsigned int draw = 0; draw < 300; ++draw) {
             bool wholeFile = false;
             const auto mutateBytes = [&](std::uint8_t* data, std::size_t length,
                                          std::size_t limit) {
                 wholeFile = data == buffer.data();
-                return seed % 2 ? Grow(data, length, limit) : Invert(data, length, limit);
+                return draw % 2 ? Grow(data, length, limit) : Invert(data, length, limit);
             };
             const Bytes previous(buffer.begin(), buffer.begin() + std::ptrdiff_t(size));
             const std::size_t mutated =
-                fuzz::MutateMetafile(sample.kind, buffer.data(), size, maxSize, seed, mutateBytes);
+                fuzz::MutateMetafile(sample.kind, buffer.data(), size, maxSize, draw, mutateBytes);
             ASSERT_LE(mutated, maxSize);
             if (wholeFile) {
                 std::copy(previous.begin(), previous.end(), buffer.begin());
@@ -259,7 +259,7 @@ TEST(MetafileMutator, ChainedMutationsStayFramed) {
             ++framedSteps;
             const Bytes result(buffer.begin(), buffer.begin() + std::ptrdiff_t(size));
             ASSERT_EQ(CheckFraming(sample.kind, result).fault, "")
-                << sample.name << ", seed " << seed;
+                << sample.name << ", draw " << draw;
         }
         EXPECT_GT(framedSteps, 200) << sample.name;
     }
@@ -304,11 +304,11 @@ TEST(MetafileMutator, CrossOverSplicesRecordsIntoTheFirstFile) {
                 : ToBytes(test::WmfBuilder(10, 10, false).rectangle(0, 0, 5, 5).bytes());
         const std::size_t added = sample.kind == MetafileKind::Enhanced ? 24 : 14;
         int crossed = 0;
-        for (unsigned int seed = 0; seed < 40; ++seed) {
+        for (unsigned int draw = 0; draw < 40; ++draw) {
             for (const std::size_t maxOutSize : {sample.bytes.size() + 100, sample.bytes.size()}) {
                 Bytes out(maxOutSize);
                 const std::size_t size = fuzz::CrossOverMetafiles(sample.kind, sample.bytes, second,
-                                                                  out.data(), maxOutSize, seed);
+                                                                  out.data(), maxOutSize, draw);
                 if (size == 0) {
                     continue;
                 }
