@@ -121,6 +121,9 @@ void PlaceRow(QImage& image, const GifImageDesc& frame, int y, const GifPixelTyp
         return;
     }
     const int copied = std::min(frame.Width, image.width() - frame.Left);
+    if (copied <= 0 || !row) { // an empty frame row, or a screen of no width (a null image)
+        return;
+    }
     std::memcpy(image.scanLine(y) + frame.Left, row, static_cast<std::size_t>(copied));
 }
 
