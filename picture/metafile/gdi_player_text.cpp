@@ -132,7 +132,8 @@ void GdiPlayer::text(const GdiText& given) {
     default:
         break;
     }
-    const double angle = -m_dc.font.escapement / 10.0;
+    // Escapement in tenths of a degree, anticlockwise; a double so INT_MIN negates.
+    const double angle = -double(m_dc.font.escapement) / 10.0;
     const QRectF box(x, y - metrics.ascent(), width, metrics.height());
     const double glyphWork =
         double(count) * (double(font.pixelSize()) * font.pixelSize() + kGlyphWork);

@@ -109,6 +109,40 @@ TEST(MetafileHostile, RegionsReachingTheIntegerLimitsCoverThePicture) {
     EXPECT_EQ(image.pixel(39, 39), qRgb(255, 0, 0));
 }
 
+// An escapement of INT_MIN tenths of a degree is a turn like any other (84.8 degrees once the
+// whole turns are taken off); the text is drawn.
+TEST(MetafileHostile, TextTurnedByTheIntegerLimitIsDrawn) {
+    EmfBuilder emf(48, 48);
+    QByteArray font;
+    for (const std::int32_t value : {1, -16, 0, INT_MIN, 0, 400, 0, 0}) {
+        AppendU32(font, std::uint32_t(value));
+    }
+    font.append(QByteArray(64, '\0'));
+    emf.record(kEmrExtCreateFontIndirectW, font).select(1).record(18, {1}); // transparent
+    QByteArray text;
+    for (const std::int32_t value : {0, 0, 48, 48, 1}) { // bounds, graphics mode
+        AppendU32(text, std::uint32_t(value));
+    }
+    AppendU32(text, std::uint32_t(FloatBits(1)));
+    AppendU32(text, std::uint32_t(FloatBits(1)));
+    for (const int value : {8, 40, 3, 76, 0, 0, 0, 0, 0, 0}) { // reference ... offDx
+        AppendU32(text, std::uint32_t(value));
+    }
+    for (const char letter : {'M', 'M', 'M'}) {
+        AppendU16(text, std::uint16_t(letter));
+    }
+    AppendU16(text, 0);
+    emf.record(kEmrExtTextOutW, text);
+    const QImage image = Played(emf.bytes());
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            inked += qAlpha(image.pixel(x, y)) != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 10);
+}
+
 // A clip rectangle moved by an offset far beyond any pixel (a window extent scaled down
 // twice by 32767 makes each logical unit 2^30 pixels, the offset 2^45): the clip goes off the
 // picture, nothing overflows, and a rectangle through it draws nothing.
