@@ -4,14 +4,24 @@
 #include "picture/metafile/emf_play.h"
 #include "picture/raster_graphic.h"
 
+#include <algorithm>
+
 namespace lumadesk::emf {
 
 void MaskBlt(GdiPlayer& player, EmrMaskBlt maskBlt) {
     GdiBlit& blit = maskBlt.blit;
     if (!maskBlt.mask.isNull()) {
-        // The mask is read from its own origin; shift it to line up with the source.
-        const QPoint shift = maskBlt.maskOrigin - blit.sourceRect.topLeft().toPoint();
-        blit.mask = maskBlt.mask.copy(QRect(shift, blit.source.size()));
+        // The mask is read from its own origin; shift it to line up with the source. A shift
+        // past the mask's edge reads nothing of it, however far (and must not overflow).
+        const QPoint from = blit.sourceRect.topLeft().toPoint();
+        const QSize size = blit.source.size();
+        const auto shift = [](int origin, int sourceAt, int extent, int maskExtent) {
+            return int(std::clamp(qint64(origin) - sourceAt, -qint64(extent), qint64(maskExtent)));
+        };
+        blit.mask = maskBlt.mask.copy(
+            QRect(shift(maskBlt.maskOrigin.x(), from.x(), size.width(), maskBlt.mask.width()),
+                  shift(maskBlt.maskOrigin.y(), from.y(), size.height(), maskBlt.mask.height()),
+                  size.width(), size.height()));
     } else {
         blit.rop = blit.rop & 0x00FF0000; // no mask: the foreground ROP3 alone
     }

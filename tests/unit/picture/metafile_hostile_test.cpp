@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace lumadesk {
 namespace {
@@ -141,6 +142,45 @@ TEST(MetafileHostile, TextTurnedByTheIntegerLimitIsDrawn) {
         }
     }
     EXPECT_GT(inked, 10);
+}
+
+// EMR_MASKBLT of a red 4 x 4 source through a mask of 1 bits (SRCCOPY where 1, the
+// destination kept where 0), with the mask's and the source's origins given: the pixel at
+// (2, 2). An origin at the integer limits lies past the bitmap's edge like one just past it,
+// and must read the same (the shift between the two origins once overflowed).
+QRgb MaskBlitPixel(std::int32_t maskX, std::int32_t maskY, std::int32_t sourceX) {
+    constexpr std::uint32_t kEmrMaskBlt = 78, kCopyWhereMaskElseKeep = 0xAACC0020;
+    const QByteArray source = InfoHeader(4, 4, 24);
+    const QByteArray sourceBits = QByteArray("\0\0\xFF", 3).repeated(16);
+    const QByteArray mask = InfoHeader(4, 4, 1, 0, {0x000000, 0xFFFFFF});
+    const QByteArray maskBits = QByteArray("\xF0\0\0\0", 4).repeated(4); // rows of 1 1 1 1
+    QByteArray body;
+    for (const std::int32_t value : {0, 0, 3, 3, 0, 0, 4, 4, // bounds, destination
+                                     std::int32_t(kCopyWhereMaskElseKeep), sourceX, 0, 0x3F800000,
+                                     0, 0, 0x3F800000, 0, 0, 0, 0}) {
+        AppendU32(body, std::uint32_t(value));
+    }
+    // The two bitmaps' offsets, the mask origin and usage: 11 words, then the bitmaps.
+    const auto at = std::uint32_t(8 + body.size() + 11 * 4);
+    for (const std::uint32_t value :
+         {at, std::uint32_t(source.size()), at + std::uint32_t(source.size()),
+          std::uint32_t(sourceBits.size()), std::uint32_t(maskX), std::uint32_t(maskY), 0u,
+          at + std::uint32_t(source.size() + sourceBits.size()), std::uint32_t(mask.size()),
+          at + std::uint32_t(source.size() + sourceBits.size() + mask.size()),
+          std::uint32_t(maskBits.size())}) {
+        AppendU32(body, value);
+    }
+    body += source + sourceBits + mask + maskBits;
+    EmfBuilder emf(40, 40);
+    emf.record(kEmrMaskBlt, body);
+    return Played(emf.bytes()).pixel(2, 2);
+}
+
+TEST(MetafileHostile, OriginsAtTheIntegerLimitsReadPastTheBitmapsEdge) {
+    ASSERT_EQ(MaskBlitPixel(0, 0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(MaskBlitPixel(INT_MAX, 0, 0), MaskBlitPixel(4, 0, 0));
+    EXPECT_EQ(MaskBlitPixel(0, INT_MIN, 0), MaskBlitPixel(0, -4, 0));
+    EXPECT_EQ(MaskBlitPixel(0, 0, INT_MIN), MaskBlitPixel(0, 0, -4));
 }
 
 // A clip rectangle moved by an offset far beyond any pixel (a window extent scaled down
