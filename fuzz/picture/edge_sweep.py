@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Plays every metafile of a corpus with one record field at a time set to an edge value.
+"""Plays every file of a corpus with one field at a time set to an edge value.
 
 The record-aware mutator sets fields to edge values at random; this walks the same space in
 order, once per (record type, field offset, value), or with --per-file once per file, so an
-overflow on some rarely chosen field turns up here instead of in a later 45-second run. It drives a sanitizer-built fuzz
+overflow on some rarely chosen field turns up here instead of in a later 45-second run. For
+the formats without records every even offset of a file's head is taken as a field. It drives a sanitizer-built fuzz
 target (scripts/fuzz builds them) over the mutants in batches, and keeps each input that
 fails in the findings folder.
 
     fuzz/picture/edge_sweep.py build-fuzz/bin/picture_emf_fuzz fuzz/picture/corpus/emf emf
     fuzz/picture/edge_sweep.py build-fuzz/bin/picture_wmf_fuzz fuzz/picture/corpus/wmf wmf
+    fuzz/picture/edge_sweep.py build-fuzz/bin/picture_gif_fuzz fuzz/picture/corpus/gif gif
 """
 import argparse
 import os
@@ -24,6 +26,7 @@ INT32_EDGES = [0x80000000, 0x7FFFFFFF, 0xFFFFFFFF, 0, 1, 0x7FFF, 0x8000, 0xFFFF,
                0x7F800000, 0xFF800000, 0x7F7FFFFF]  # float +inf, -inf, largest
 INT16_EDGES = [0x8000, 0x7FFF, 0xFFFF, 0, 1, 0x4000]
 FIELDS_PER_RECORD = 24  # the fixed part of every record kind fits; arrays repeat it
+HEAD_BYTES = 512  # headers, colour tables and the first frames' descriptors
 
 
 def emf_records(data):
@@ -57,7 +60,7 @@ def wmf_records(data):
         at += 2 * words
 
 
-def mutants(corpus, kind, per_file=False):
+def metafile_mutants(corpus, kind, per_file):
     records = emf_records if kind == "emf" else wmf_records
     width, edges, fmt = (4, INT32_EDGES, "<I") if kind == "emf" else (2, INT16_EDGES, "<H")
     first_field = 8 if kind == "emf" else 6
@@ -75,6 +78,28 @@ def mutants(corpus, kind, per_file=False):
                     mutated = bytearray(data)
                     struct.pack_into(fmt, mutated, at + field, value)
                     yield f"{path.stem}-r{rtype}-f{field}-v{value:x}", bytes(mutated)
+
+
+def head_mutants(corpus, big_endian):
+    """Formats without records (bitmaps, icons, GIF): the head of each file, every even
+    offset, as a 16-bit and as a 32-bit field."""
+    order = ">" if big_endian else "<"
+    for path in sorted(pathlib.Path(corpus).iterdir()):
+        data = path.read_bytes()
+        for at in range(0, min(len(data), HEAD_BYTES), 2):
+            for fmt, edges in ((order + "H", INT16_EDGES), (order + "I", INT32_EDGES)):
+                if at + struct.calcsize(fmt) > len(data):
+                    continue
+                for value in edges:
+                    mutated = bytearray(data)
+                    struct.pack_into(fmt, mutated, at, value)
+                    yield f"{path.stem}-o{at}-{fmt[1]}{value:x}", bytes(mutated)
+
+
+def mutants(corpus, kind, per_file=False):
+    if kind in ("emf", "wmf"):
+        return metafile_mutants(corpus, kind, per_file)
+    return head_mutants(corpus, big_endian=kind == "jpeg")
 
 
 def run_batch(program, files, findings, timeout):
@@ -102,7 +127,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program")
     parser.add_argument("corpus")
-    parser.add_argument("kind", choices=["emf", "wmf"])
+    parser.add_argument("kind", choices=["emf", "wmf", "bitmap", "icon", "ani", "gif", "jpeg"])
     parser.add_argument("--findings", default="build-fuzz/findings/edge_sweep")
     parser.add_argument("--per-file", action="store_true",
                         help="each file's records on their own (slower, more context)")
