@@ -136,7 +136,10 @@ def main():
     args = parser.parse_args()
     os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
     os.environ.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
-    os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=0:allocator_may_return_null=1")
+    # As scripts/fuzz runs the targets, leaks included.
+    os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=1:allocator_may_return_null=1")
+    suppressions = pathlib.Path(__file__).resolve().parent.parent / "lsan_suppressions.txt"
+    os.environ.setdefault("LSAN_OPTIONS", f"suppressions={suppressions}:print_suppressions=0")
     findings = pathlib.Path(args.findings)
     findings.mkdir(parents=True, exist_ok=True)
     failed, total = [], 0
