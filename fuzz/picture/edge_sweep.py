@@ -4,9 +4,9 @@
 The record-aware mutator sets fields to edge values at random; this walks the same space in
 order, once per (record type, field offset, value), or with --per-file once per file, so an
 overflow on some rarely chosen field turns up here instead of in a later 45-second run. For
-the formats without records every even offset of a file's head is taken as a field. It drives a sanitizer-built fuzz
-target (scripts/fuzz builds them) over the mutants in batches, and keeps each input that
-fails in the findings folder.
+the formats without records every even offset of a file's head is taken as a field. It drives
+a sanitizer-built fuzz target (scripts/fuzz builds them) over the mutants in batches, and
+keeps each input that fails in the findings folder.
 
     fuzz/picture/edge_sweep.py build-fuzz/bin/picture_emf_fuzz fuzz/picture/corpus/emf emf
     fuzz/picture/edge_sweep.py build-fuzz/bin/picture_wmf_fuzz fuzz/picture/corpus/wmf wmf
