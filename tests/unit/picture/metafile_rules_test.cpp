@@ -2,14 +2,13 @@
 // Windows GDI definitions give: mapping modes, world transforms, stock objects, pen, brush
 // and hatch styles, arc direction, fill modes, alpha blending, text alignment and
 // background, clipping, and the binary and ternary raster operations as truth tables.
-#include "picture/decoders.h"
 #include "tests/unit/picture/metafile_builder.h"
+#include "tests/unit/picture/metafile_probes.h"
 
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <vector>
@@ -18,16 +17,20 @@ namespace lumadesk {
 namespace {
 
 using test::AppendU32;
+using test::BlackFill;
 using test::EmfBuilder;
+using test::ExpectProbes;
 using test::InfoHeader;
+using test::kUntouched;
+using test::NestedSquares;
+using test::Played;
+using test::Probe;
 
-constexpr int kSize = 64;
-constexpr QRgb kUntouched = 0; // the canvas is transparent where nothing is drawn
+constexpr int kSize = test::kRuleSize;
 constexpr std::int32_t kStock = std::int32_t(0x80000000u);
-constexpr std::int32_t kNullPen = kStock | 8, kBlackBrush = kStock | 4, kNullBrush = kStock | 5;
+constexpr std::int32_t kNullPen = kStock | 8, kNullBrush = kStock | 5;
 
 enum Emr : std::uint32_t {
-    kPolyPolygon = 8,
     kSetWindowExt = 9,
     kSetWindowOrg = 10,
     kSetViewportExt = 11,
@@ -61,46 +64,10 @@ std::int32_t Float(float value) {
     return bits;
 }
 
-QImage Played(const EmfBuilder& emf) {
-    return DecodeEnhancedMetafile(emf.bytes())->toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-struct Probe {
-    int x;
-    int y;
-    QRgb expected;
-};
-
-struct Case {
-    const char* rule;
-    std::function<void(EmfBuilder&)> draw;
-    std::vector<Probe> probes;
-};
-
-void ExpectProbes(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        EmfBuilder emf(kSize, kSize);
-        c.draw(emf);
-        const QImage image = Played(emf);
-        ASSERT_EQ(image.size(), QSize(kSize, kSize)) << c.rule;
-        for (const Probe& p : c.probes) {
-            const QRgb seen = image.pixel(p.x, p.y);
-            const QRgb expected = p.expected == kUntouched ? 0u : (0xff000000u | p.expected);
-            EXPECT_EQ(seen, expected) << c.rule << " at (" << p.x << ", " << p.y << "): got "
-                                      << std::hex << seen << ", want " << expected;
-        }
-    }
-}
-
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kBlue = qRgb(0, 0, 255);
 constexpr std::int32_t kRedRef = 0x0000FF, kBlueRef = 0xFF0000, kGreenRef = 0x00FF00;
-
-// A black fill without outline.
-void BlackFill(EmfBuilder& emf) {
-    emf.record(kSelectObject, {kNullPen}).record(kSelectObject, {kBlackBrush});
-}
 
 // The whole picture red, then no outline and the given brush.
 void RedUnder(EmfBuilder& emf) {
@@ -403,8 +370,7 @@ TEST(MetafileRules, PolyFillModesDecideNestedAreas) {
             if (mode) {
                 emf.record(kSetPolyFillMode, {mode});
             }
-            emf.record(kPolyPolygon, {0,  0,  63, 63, 2,  8,  4,  4,  8,  8,  56, 8,
-                                      56, 56, 8,  56, 24, 24, 40, 24, 40, 40, 24, 40});
+            NestedSquares(emf);
         };
     };
     const std::vector<Probe> hole = {{32, 32, kUntouched}, {12, 32, kBlack}};
