@@ -77,6 +77,67 @@ EmfBuilder& EmfBuilder::stretchBlit(std::uint32_t type, int x, int y, int width,
                    infoHeader, bits, {sourceWidth, sourceHeight});
 }
 
+EmfBuilder& EmfBuilder::font(std::uint32_t slot, int height, int escapement, const QString& face) {
+    QByteArray body;
+    // Slot, then LOGFONTW: height, width, escapement, orientation, weight, eight bytes of
+    // style, character set and precision flags, and the face in 32 UTF-16 units.
+    for (const std::int32_t word :
+         {std::int32_t(slot), height, 0, escapement, escapement, 400, 0, 0}) {
+        AppendU32(body, std::uint32_t(word));
+    }
+    for (int i = 0; i < 32; ++i) {
+        AppendU16(body, i < face.size() ? face.at(i).unicode() : 0);
+    }
+    return record(82, body);
+}
+
+EmfBuilder& EmfBuilder::textOut(int x, int y, const QString& text) {
+    constexpr std::int32_t kOne = 0x3F800000; // 1.0f
+    constexpr std::int32_t kStringAt = 76;
+    QByteArray body;
+    // Bounds, GM_COMPATIBLE, the two scales, then EMRTEXT: reference, count, string offset,
+    // options, no rectangle, no advances.
+    for (const std::int32_t word : {0, 0, m_width - 1, m_height - 1, 1, kOne, kOne, x, y,
+                                    std::int32_t(text.size()), kStringAt, 0, 0, 0, 0, 0, 0}) {
+        AppendU32(body, std::uint32_t(word));
+    }
+    for (const QChar c : text) {
+        AppendU16(body, c.unicode());
+    }
+    while (body.size() % 4 != 0) {
+        body.append('\0');
+    }
+    return record(84, body);
+}
+
+EmfBuilder& EmfBuilder::maskBlit(int x, int y, int width, int height, std::uint32_t rop4,
+                                 int sourceX, const QByteArray& sourceHeader,
+                                 const QByteArray& sourceBits, int maskX, int maskY,
+                                 const QByteArray& maskHeader, const QByteArray& maskBits) {
+    constexpr std::int32_t kOne = 0x3F800000; // 1.0f
+    constexpr std::uint32_t kEmrMaskBlt = 78;
+    QByteArray body;
+    for (const std::int32_t word : {x, y, x + width - 1, y + height - 1, x, y, width, height,
+                                    std::int32_t(rop4), sourceX, 0, kOne, 0, 0, kOne, 0, 0, 0, 0}) {
+        AppendU32(body, std::uint32_t(word));
+    }
+    // The two bitmaps' offsets, the mask origin and usage: 11 words, then the bitmaps.
+    const auto at = std::uint32_t(8 + body.size() + 11 * 4);
+    const auto sourceSize = std::uint32_t(sourceHeader.size());
+    const auto maskAt = at + sourceSize + std::uint32_t(sourceBits.size());
+    for (const std::uint32_t word :
+         {at, sourceSize, at + sourceSize, std::uint32_t(sourceBits.size()), std::uint32_t(maskX),
+          std::uint32_t(maskY), 0u, maskAt, std::uint32_t(maskHeader.size()),
+          maskAt + std::uint32_t(maskHeader.size()), std::uint32_t(maskBits.size())}) {
+        AppendU32(body, word);
+    }
+    body += sourceHeader + sourceBits + maskHeader + maskBits;
+    while (body.size() % 4 != 0) {
+        body.append('\0');
+    }
+    return record(kEmrMaskBlt, body);
+}
+
 EmfBuilder& EmfBuilder::declaredRecords(std::uint32_t count) {
     m_declaredRecords = count;
     return *this;

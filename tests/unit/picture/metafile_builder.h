@@ -30,6 +30,17 @@ public:
     EmfBuilder& stretchBlit(std::uint32_t type, int x, int y, int width, int height,
                             std::uint32_t ropOrBlend, const QByteArray& infoHeader,
                             const QByteArray& bits, int sourceWidth, int sourceHeight);
+    // EMR_EXTCREATEFONTINDIRECTW: a font of the given height (negative: the characters'
+    // height) and escapement in tenths of a degree, in the face given (empty: the default).
+    EmfBuilder& font(std::uint32_t slot, int height, int escapement, const QString& face = {});
+    // EMR_EXTTEXTOUTW: the text at the reference point, without clipping or advances.
+    EmfBuilder& textOut(int x, int y, const QString& text);
+    // EMR_MASKBLT: destination, the ROP4 (foreground ROP3 in its low word, background ROP3
+    // in its high byte), the source read from (sourceX, 0) and the monochrome mask from its
+    // origin; the mask's 1 bits take the foreground operation.
+    EmfBuilder& maskBlit(int x, int y, int width, int height, std::uint32_t rop4, int sourceX,
+                         const QByteArray& sourceHeader, const QByteArray& sourceBits, int maskX,
+                         int maskY, const QByteArray& maskHeader, const QByteArray& maskBits);
     // EMR_HEADER's record count, written as given (the real count by default).
     EmfBuilder& declaredRecords(std::uint32_t count);
     QByteArray bytes() const;

@@ -114,26 +114,8 @@ TEST(MetafileHostile, RegionsReachingTheIntegerLimitsCoverThePicture) {
 // whole turns are taken off); the text is drawn.
 TEST(MetafileHostile, TextTurnedByTheIntegerLimitIsDrawn) {
     EmfBuilder emf(48, 48);
-    QByteArray font;
-    for (const std::int32_t value : {1, -16, 0, INT_MIN, 0, 400, 0, 0}) {
-        AppendU32(font, std::uint32_t(value));
-    }
-    font.append(QByteArray(64, '\0'));
-    emf.record(kEmrExtCreateFontIndirectW, font).select(1).record(18, {1}); // transparent
-    QByteArray text;
-    for (const std::int32_t value : {0, 0, 48, 48, 1}) { // bounds, graphics mode
-        AppendU32(text, std::uint32_t(value));
-    }
-    AppendU32(text, std::uint32_t(FloatBits(1)));
-    AppendU32(text, std::uint32_t(FloatBits(1)));
-    for (const int value : {8, 40, 3, 76, 0, 0, 0, 0, 0, 0}) { // reference ... offDx
-        AppendU32(text, std::uint32_t(value));
-    }
-    for (const char letter : {'M', 'M', 'M'}) {
-        AppendU16(text, std::uint16_t(letter));
-    }
-    AppendU16(text, 0);
-    emf.record(kEmrExtTextOutW, text);
+    emf.font(1, -16, INT_MIN).select(1).record(18, {1}); // transparent
+    emf.textOut(8, 40, QStringLiteral("MMM"));
     const QImage image = Played(emf.bytes());
     int inked = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -149,30 +131,14 @@ TEST(MetafileHostile, TextTurnedByTheIntegerLimitIsDrawn) {
 // (2, 2). An origin at the integer limits lies past the bitmap's edge like one just past it,
 // and must read the same (the shift between the two origins once overflowed).
 QRgb MaskBlitPixel(std::int32_t maskX, std::int32_t maskY, std::int32_t sourceX) {
-    constexpr std::uint32_t kEmrMaskBlt = 78, kCopyWhereMaskElseKeep = 0xAACC0020;
+    constexpr std::uint32_t kCopyWhereMaskElseKeep = 0xAACC0020;
     const QByteArray source = InfoHeader(4, 4, 24);
     const QByteArray sourceBits = QByteArray("\0\0\xFF", 3).repeated(16);
     const QByteArray mask = InfoHeader(4, 4, 1, 0, {0x000000, 0xFFFFFF});
     const QByteArray maskBits = QByteArray("\xF0\0\0\0", 4).repeated(4); // rows of 1 1 1 1
-    QByteArray body;
-    for (const std::int32_t value : {0, 0, 3, 3, 0, 0, 4, 4, // bounds, destination
-                                     std::int32_t(kCopyWhereMaskElseKeep), sourceX, 0, 0x3F800000,
-                                     0, 0, 0x3F800000, 0, 0, 0, 0}) {
-        AppendU32(body, std::uint32_t(value));
-    }
-    // The two bitmaps' offsets, the mask origin and usage: 11 words, then the bitmaps.
-    const auto at = std::uint32_t(8 + body.size() + 11 * 4);
-    for (const std::uint32_t value :
-         {at, std::uint32_t(source.size()), at + std::uint32_t(source.size()),
-          std::uint32_t(sourceBits.size()), std::uint32_t(maskX), std::uint32_t(maskY), 0u,
-          at + std::uint32_t(source.size() + sourceBits.size()), std::uint32_t(mask.size()),
-          at + std::uint32_t(source.size() + sourceBits.size() + mask.size()),
-          std::uint32_t(maskBits.size())}) {
-        AppendU32(body, value);
-    }
-    body += source + sourceBits + mask + maskBits;
     EmfBuilder emf(40, 40);
-    emf.record(kEmrMaskBlt, body);
+    emf.maskBlit(0, 0, 4, 4, kCopyWhereMaskElseKeep, sourceX, source, sourceBits, maskX, maskY,
+                 mask, maskBits);
     return Played(emf.bytes()).pixel(2, 2);
 }
 
