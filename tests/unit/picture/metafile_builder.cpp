@@ -1,5 +1,7 @@
 #include "tests/unit/picture/metafile_builder.h"
 
+#include <cstring>
+
 namespace lumadesk::test {
 
 void AppendU16(QByteArray& bytes, std::uint16_t value) {
@@ -199,6 +201,12 @@ QByteArray InfoHeader(int width, int height, int bitCount, std::uint32_t compres
         AppendU32(header, value);
     }
     return header;
+}
+
+std::int32_t FloatWord(float value) {
+    std::int32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
 }
 
 WmfBuilder::WmfBuilder(int width, int height, bool placeable, int objects)

@@ -75,6 +75,9 @@ private:
 QByteArray InfoHeader(int width, int height, int bitCount, std::uint32_t compression = 0,
                       std::initializer_list<std::uint32_t> tableOrMasks = {});
 
+// A float's bits as a record word.
+std::int32_t FloatWord(float value);
+
 // Little-endian appends for record bodies.
 void AppendU16(QByteArray& bytes, std::uint16_t value);
 void AppendU32(QByteArray& bytes, std::uint32_t value);

@@ -9,7 +9,6 @@
 #include <array>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -20,6 +19,7 @@ namespace {
 using test::AppendU16;
 using test::AppendU32;
 using test::EmfBuilder;
+using test::FloatWord;
 using test::InfoHeader;
 using test::kBlue;
 using test::kNullPen;
@@ -31,12 +31,6 @@ constexpr std::uint32_t kEmrPolygon = 3, kEmrMoveToEx = 27, kEmrSelectObject = 3
                         kEmrAngleArc = 41, kEmrFillRgn = 71, kEmrExtSelectClipRgn = 75,
                         kEmrStretchBlt = 77, kEmrExtCreateFontIndirectW = 82, kEmrExtTextOutW = 84,
                         kEmrGradientFill = 118;
-
-std::int32_t FloatBits(float value) {
-    std::int32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 // RGNDATA: header (size, type, count, bytes, bounds), then the rectangles.
 QByteArray RegionData(const std::vector<std::array<std::int32_t, 4>>& rects) {
@@ -80,7 +74,7 @@ std::vector<std::array<std::int32_t, 4>> Staircase(int count) {
 
 TEST(MetafileHostile, AngleArcOfZeroRadiusDrawsTheLineToItsCentre) {
     EmfBuilder emf(40, 40);
-    emf.record(kEmrMoveToEx, {4, 4}).record(kEmrAngleArc, {30, 30, 0, FloatBits(0), FloatBits(90)});
+    emf.record(kEmrMoveToEx, {4, 4}).record(kEmrAngleArc, {30, 30, 0, FloatWord(0), FloatWord(90)});
     const QImage image = Played(emf.bytes());
     EXPECT_EQ(image.pixel(17, 17), qRgb(0, 0, 0)); // the default black pen
     EXPECT_EQ(qAlpha(image.pixel(30, 4)), 0);
@@ -206,8 +200,8 @@ TEST(MetafileHostile, CostlyRecordsStopThePictureKeepingWhatWasDrawn) {
         for (const std::int32_t value : {0, 0, 100, 100, 1}) {
             AppendU32(text, std::uint32_t(value));
         }
-        AppendU32(text, std::uint32_t(FloatBits(1)));
-        AppendU32(text, std::uint32_t(FloatBits(1)));
+        AppendU32(text, std::uint32_t(FloatWord(1)));
+        AppendU32(text, std::uint32_t(FloatWord(1)));
         for (const int value : {0, 0, kCount, 76, 0, 0, 0, 0, 0, 76 + 2 * kCount}) {
             AppendU32(text, std::uint32_t(value));
         }
@@ -263,7 +257,7 @@ TEST(MetafileHostile, CostlyRecordsStopThePictureKeepingWhatWasDrawn) {
             }
             AppendU32(body, std::uint32_t(code << 16 | 0x20));
             for (const std::int32_t value :
-                 {0, 0, FloatBits(1), 0, 0, FloatBits(1), 0, 0, 0, 0, 108, 40, 148, 4, 1, 1}) {
+                 {0, 0, FloatWord(1), 0, 0, FloatWord(1), 0, 0, 0, 0, 108, 40, 148, 4, 1, 1}) {
                 AppendU32(body, std::uint32_t(value));
             }
             emf.record(kEmrStretchBlt, body + dib);

@@ -8,7 +8,6 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
 #include <vector>
@@ -20,6 +19,7 @@ using test::AppendU32;
 using test::BlackFill;
 using test::EmfBuilder;
 using test::ExpectProbes;
+using test::FloatWord;
 using test::InfoHeader;
 using test::kUntouched;
 using test::NestedSquares;
@@ -57,12 +57,6 @@ enum Emr : std::uint32_t {
     kExtTextOutW = 84,
     kAlphaBlend = 114,
 };
-
-std::int32_t Float(float value) {
-    std::int32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kRed = qRgb(255, 0, 0);
@@ -127,12 +121,13 @@ TEST(MetafileRules, MapModesScaleAndOrientTheirUnits) {
 // Points are row vectors: p' = p x M. Scale 2 then translate 10 in x differs from translate
 // then scale, which ModifyWorldTransform's multiply order decides.
 TEST(MetafileRules, WorldTransformsComposeInTheirOrder) {
-    const std::initializer_list<std::int32_t> scale2 = {Float(2), 0, 0, Float(2), 0, 0};
+    const std::initializer_list<std::int32_t> scale2 = {FloatWord(2), 0, 0, FloatWord(2), 0, 0};
     const auto modified = [scale2](int mode) {
         return [scale2, mode](EmfBuilder& emf) {
             BlackFill(emf);
             emf.record(kSetWorldTransform, scale2);
-            emf.record(kModifyWorldTransform, {Float(1), 0, 0, Float(1), Float(10), 0, mode});
+            emf.record(kModifyWorldTransform,
+                       {FloatWord(1), 0, 0, FloatWord(1), FloatWord(10), 0, mode});
             emf.rectangle(0, 0, 10, 10);
         };
     };
@@ -152,7 +147,7 @@ TEST(MetafileRules, WorldTransformsComposeInTheirOrder) {
         {"SetWorldTransform with a shear, x' = x + y",
          [](EmfBuilder& emf) {
              BlackFill(emf);
-             emf.record(kSetWorldTransform, {Float(1), 0, Float(1), Float(1), 0, 0});
+             emf.record(kSetWorldTransform, {FloatWord(1), 0, FloatWord(1), FloatWord(1), 0, 0});
              emf.rectangle(0, 0, 10, 40);
          },
          {{6, 3, kBlack}, {36, 35, kBlack}, {2, 35, kUntouched}, {20, 2, kUntouched}}},
