@@ -93,14 +93,16 @@ EmfBuilder& EmfBuilder::font(std::uint32_t slot, int height, int escapement, con
     return record(82, body);
 }
 
-EmfBuilder& EmfBuilder::textOut(int x, int y, const QString& text) {
+EmfBuilder& EmfBuilder::textOut(int x, int y, const QString& text, std::uint32_t options,
+                                const QRect& box) {
     constexpr std::int32_t kOne = 0x3F800000; // 1.0f
     constexpr std::int32_t kStringAt = 76;
     QByteArray body;
     // Bounds, GM_COMPATIBLE, the two scales, then EMRTEXT: reference, count, string offset,
-    // options, no rectangle, no advances.
+    // options and their rectangle (a null QRect writes zeros), no advances.
     for (const std::int32_t word : {0, 0, m_width - 1, m_height - 1, 1, kOne, kOne, x, y,
-                                    std::int32_t(text.size()), kStringAt, 0, 0, 0, 0, 0, 0}) {
+                                    std::int32_t(text.size()), kStringAt, std::int32_t(options),
+                                    box.left(), box.top(), box.right() + 1, box.bottom() + 1, 0}) {
         AppendU32(body, std::uint32_t(word));
     }
     for (const QChar c : text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
@@ -33,8 +34,10 @@ public:
     // EMR_EXTCREATEFONTINDIRECTW: a font of the given height (negative: the characters'
     // height) and escapement in tenths of a degree, in the face given (empty: the default).
     EmfBuilder& font(std::uint32_t slot, int height, int escapement, const QString& face = {});
-    // EMR_EXTTEXTOUTW: the text at the reference point, without clipping or advances.
-    EmfBuilder& textOut(int x, int y, const QString& text);
+    // EMR_EXTTEXTOUTW: the text at the reference point with the ETO options and their
+    // rectangle (right and bottom exclusive), without advances.
+    EmfBuilder& textOut(int x, int y, const QString& text, std::uint32_t options = 0,
+                        const QRect& box = {});
     // EMR_MASKBLT: destination, the ROP4 (foreground ROP3 in its low word, background ROP3
     // in its high byte), the source read from (sourceX, 0) and the monochrome mask from its
     // origin; the mask's 1 bits take the foreground operation.
