@@ -1,6 +1,7 @@
 // Drawing rules of text and bitmaps, each drawn by a little EMF and checked against what the
 // Windows GDI definitions give: text that moves the current position, the escapement's
-// direction, blits mirrored by negative extents, and MaskBlt's background operation.
+// direction, ExtTextOut's opaque and clipped rectangles, blits mirrored by negative extents,
+// SetDIBitsToDevice's rows, TransparentBlt's key colour and MaskBlt's background operation.
 #include "tests/unit/picture/metafile_builder.h"
 #include "tests/unit/picture/metafile_playing.h"
 #include "tests/unit/picture/metafile_probes.h"
@@ -16,12 +17,16 @@ using test::EmfBuilder;
 using test::InfoHeader;
 
 enum Emr : std::uint32_t {
+    kSetBkColor = 25,
     kSetTextAlign = 22,
     kMoveTo = 27,
     kStretchBlt = 77,
+    kSetDiBitsToDevice = 80,
+    kTransparentBlt = 116,
 };
 
 constexpr std::int32_t kTaUpdateCp = 1;
+constexpr std::uint32_t kEtoOpaque = 2, kEtoClipped = 4;
 constexpr std::uint32_t kSrcCopy = 0x00CC0020;
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kBlue = qRgb(0, 0, 255);
@@ -78,6 +83,26 @@ TEST(MetafileRules, EscapementTurnsTheBaselineAnticlockwise) {
     EXPECT_GT(ink.height(), ink.width());
 }
 
+// ETO_OPAQUE fills the record's rectangle with the background colour before the text;
+// ETO_CLIPPED keeps the text inside it.
+TEST(MetafileRules, TextRectanglesAreFilledOrClipAsTheirOptionsSay) {
+    const auto played = [](std::uint32_t options) {
+        EmfBuilder emf(test::kRuleSize, test::kRuleSize);
+        emf.font(1, -24, 0, QStringLiteral("Liberation Sans")).select(1);
+        emf.record(kSetBkColor, {0x00FF00}).record(18, {1}); // green, TRANSPARENT
+        emf.textOut(4, 20, QStringLiteral("MMMM"), options, QRect(4, 4, 16, 48));
+        return test::Played(emf.bytes());
+    };
+    const QImage opaque = played(kEtoOpaque);
+    EXPECT_EQ(opaque.pixel(6, 6), qRgb(0, 255, 0));
+    EXPECT_EQ(opaque.pixel(18, 50), qRgb(0, 255, 0));
+    EXPECT_GT(InkOf(opaque).right(), 24) << "not clipped";
+    const QRect clipped = InkOf(played(kEtoClipped));
+    ASSERT_FALSE(clipped.isEmpty());
+    EXPECT_LE(clipped.right(), 19);
+    EXPECT_GE(clipped.top(), 4);
+}
+
 // StretchBlt mirrors the source where the destination's and the source's extents differ in
 // sign. The source: red left and blue right, or red on the top row and blue below it.
 TEST(MetafileRules, NegativeExtentsMirrorTheBlit) {
@@ -95,6 +120,31 @@ TEST(MetafileRules, NegativeExtentsMirrorTheBlit) {
     const QImage flipped = test::Played(upright.bytes());
     EXPECT_EQ(flipped.pixel(30, 20), kBlue);
     EXPECT_EQ(flipped.pixel(30, 44), kRed);
+}
+
+// SetDIBitsToDevice: the source's origin is its lower-left corner, counted from the bitmap's
+// bottom row. The bitmap: red on the bottom row, blue on the top one.
+TEST(MetafileRules, SetDiBitsCountsSourceRowsFromTheBottom) {
+    const QByteArray redUnderBlue("\0\0\xFF\0\xFF\0\0\0", 8); // bottom-up rows of one pixel
+    const auto pixelFromRow = [&](int sourceY) {
+        EmfBuilder emf(test::kRuleSize, test::kRuleSize);
+        emf.withDib(kSetDiBitsToDevice, {10, 10, 10, 10, 10, 10, 0, sourceY, 1, 1},
+                    InfoHeader(1, 2, 24), redUnderBlue, {0, 0, 2});
+        return test::Played(emf.bytes()).pixel(10, 10);
+    };
+    EXPECT_EQ(pixelFromRow(0), kRed);
+    EXPECT_EQ(pixelFromRow(1), kBlue);
+}
+
+// TransparentBlt leaves out the source pixels of its key colour.
+TEST(MetafileRules, TransparentBltLeavesOutItsKeyColour) {
+    const QByteArray redThenBlue("\0\0\xFF\xFF\0\0\0\0", 8);
+    EmfBuilder emf(test::kRuleSize, test::kRuleSize);
+    emf.stretchBlit(kTransparentBlt, 16, 16, 32, 32, 0x0000FF, InfoHeader(2, 1, 24), redThenBlue, 2,
+                    1);
+    const QImage image = test::Played(emf.bytes());
+    EXPECT_EQ(qAlpha(image.pixel(20, 30)), 0);
+    EXPECT_EQ(image.pixel(44, 30), kBlue);
 }
 
 // MaskBlt: the mask's 1 bits take the ROP4's foreground operation (its low word), its 0 bits
