@@ -3,7 +3,9 @@
 #include "app/application_title.h"
 #include "app/artwork.h"
 #include "app/error_box.h"
+#include "app/frame_hints.h"
 #include "app/image_list_input.h"
+#include "app/log_announcer.h"
 #include "app/panel_application.h"
 #include "app/preview_zoom_access.h"
 #include "app/qt_message_boxes.h"
@@ -25,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <algorithm>
 #include <cstdint>
 
@@ -200,6 +203,7 @@ void TfrmClient::buildControls() {
     m_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_log->setTabChangesFocus(true);
     m_log->setAccessibleName(m_logBox->title());
+    m_logAnnouncer = new LogAnnouncer(*m_log);
     m_logBox->setAccessibleName(m_logBox->title());
 
     m_trayIcon = new QSystemTrayIcon(windowIcon(), this); // the same scanner
@@ -323,6 +327,7 @@ void TfrmClient::appendLogLine(const std::string& line) {
     // The log has no scroll bars: like a memo, it brings its caret, after the new line, into view.
     m_log->moveCursor(QTextCursor::End);
     m_log->ensureCursorVisible();
+    m_logAnnouncer->announce(QString::fromStdString(line));
 }
 
 std::function<void()> TfrmClient::loadPreview(const std::filesystem::path& storedFile) const {
@@ -391,6 +396,12 @@ void TfrmClient::requestTerminate() {
 }
 
 // Window events
+
+void TfrmClient::showEvent(QShowEvent* event) {
+    // Sent before the window is mapped, so the window manager frames it as asked from the start.
+    AskForTitleOnlyFrame(*this);
+    QWidget::showEvent(event);
+}
 
 void TfrmClient::closeEvent(QCloseEvent* event) {
     // A close from the window system ends the program without asking.

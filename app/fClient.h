@@ -21,6 +21,7 @@ class QPushButton;
 
 namespace lumadesk {
 class ImageView;
+class LogAnnouncer;
 class TForm_zoom;
 class WindowPlacement;
 } // namespace lumadesk
@@ -57,6 +58,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -103,6 +105,7 @@ private:
     QLineEdit* m_edtWorkstationId = nullptr;
     QGroupBox* m_logBox = nullptr;
     QPlainTextEdit* m_log = nullptr;
+    lumadesk::LogAnnouncer* m_logAnnouncer = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     lumadesk::WindowPlacement* m_placement = nullptr;
     lumadesk::TForm_zoom* m_zoomWindow = nullptr;

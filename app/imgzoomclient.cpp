@@ -31,6 +31,8 @@ TForm_zoom::TForm_zoom(QWidget* parent)
       m_page(new ImageView(m_scrollContents)) {
     setObjectName("Form_zoom");
     setWindowTitle(kDesignedTitle);
+    // Taskbars that label a window's button with its icon name show the caption there too.
+    setWindowIconText(kDesignedTitle);
     setFont(PixelFont("Tahoma", 11));
     move(0, 0);
     resize(kClientSize);
@@ -107,6 +109,7 @@ void TForm_zoom::ShowZoom(const Picture& picture, const std::optional<QString>& 
     m_page->resize(m_page->width(), picture.isEmpty() ? 0 : picture.height());
     layoutImage();
     setWindowTitle(selectedEntry ? kTitlePrefix + *selectedEntry : kDesignedTitle);
+    setWindowIconText(windowTitle());
     // A screen reader names the picture after the entry it shows.
     m_page->setAccessibleName(selectedEntry ? *selectedEntry : kAnonymousPicture);
     show();

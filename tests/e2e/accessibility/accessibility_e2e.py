@@ -24,6 +24,7 @@ from desktop_session import (Desktop, install_panel, poll, run_inside_desktop,  
 SKIPPED = 77
 SYSTEM_PYTHON = "/usr/bin/python3"
 SNAPSHOT = os.path.join(HERE, "atspi_snapshot.py")
+EVENTS = os.path.join(HERE, "atspi_events.py")
 CAPTION = "ORVEX Lumadesk - 1.0.0.32"
 
 LIST = "Lista immagini acquisite sul server"
@@ -93,6 +94,14 @@ def snapshot():
     result = subprocess.run([SYSTEM_PYTHON, SNAPSHOT, "lumadesk"], capture_output=True,
                             text=True, timeout=60)
     return json.loads(result.stdout or "[]") if result.returncode == 0 else []
+
+
+def listen(*kinds, seconds=60):
+    """A listener for the panel's accessibility events of these kinds, once it listens."""
+    listener = subprocess.Popen([SYSTEM_PYTHON, EVENTS, "lumadesk", str(seconds), *kinds],
+                                stdout=subprocess.PIPE, text=True)
+    check(listener.stdout.readline().strip() == "ready", "the event listener did not start")
+    return listener
 
 
 def inside(node, parent):
@@ -197,6 +206,32 @@ def main():
         panel.tab_to("Porta")
         panel.key("ctrl+a")
         desktop.type_text(str(port))
+
+        # A scan's reply goes into the log, out of the focus (and, with the options area closed,
+        # out of view): it is announced as a notification that shows up, which screen readers
+        # speak wherever the focus is.
+        panel.tab_to(SCAN)
+        before = set(os.listdir(served))
+        # Qt sends state changes only to those who listen to all of them.
+        listener = listen("object:state-changed")
+        try:
+            panel.key("Return")
+            scanned = poll("the scanned page", lambda: sorted(set(os.listdir(served)) - before))
+            announced = []
+
+            def announcement():
+                line = listener.stdout.readline()
+                event = json.loads(line) if line.startswith("{") else {}
+                if (event.get("kind") == "object:state-changed:showing"
+                        and event.get("role") == "notification" and event.get("detail1") == 1):
+                    announced.append(event["name"])
+                return [n for n in announced if scanned[0] in n]
+
+            poll("the reply announced", announcement, timeout=30)
+            check(len(announced) == 1, f"announcements {announced}")
+        finally:
+            listener.terminate()
+            listener.wait()
 
         # Fetching with nothing selected: the information box, closed by Enter.
         panel.tab_to(FETCH)

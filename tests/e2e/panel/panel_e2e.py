@@ -96,6 +96,28 @@ PORT_FIELD = (8 + 84, 301 + 47, 37, 21)
 FIRST_ENTRY = (8 + 40, 24 + 8)
 
 
+def check_title_only_frame(desktop, window):
+    """A frame of border and title bar only, as the Motif hints state it to window managers
+    that draw their buttons by them (xfwm4, KWin, Mutter): no window menu, no minimise,
+    maximise or close button, and no resizing by the user. openbox draws its buttons whatever
+    the hints say, but takes away what a fixed-size window cannot do."""
+    text = desktop.property_text(window, "_MOTIF_WM_HINTS")
+    check("=" in text, f"no Motif hints: {text}")
+    flags, functions, decorations = (int(v, 0) for v in text.split("=", 1)[1].split(",")[:3])
+    functions_stated, decorations_stated = 1 << 0, 1 << 1
+    check(flags & functions_stated and flags & decorations_stated,
+          f"the hints leave functions or decorations to the window manager: {text}")
+    # Decorations: all 1, border 2, resize handles 4, title 8, menu 16, minimise 32, maximise 64.
+    check(decorations == 2 | 8, f"decorations other than border and title: {text}")
+    # Functions: all 1, resize 2, move 4, minimise 8, maximise 16, close 32.
+    check(functions == 4, f"functions other than moving: {text}")
+    allowed = desktop.property_text(window, "_NET_WM_ALLOWED_ACTIONS")
+    check("_NET_WM_ACTION_MOVE" in allowed, f"the window can be moved: {allowed}")
+    for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                   "_NET_WM_ACTION_MAXIMIZE_VERT"):
+        check(action not in allowed, f"{action} allowed: {allowed}")
+
+
 def set_port(panel, port):
     panel.click_control(*PORT_FIELD)
     panel.desktop.key("ctrl+a")
@@ -135,6 +157,7 @@ def main():
         check(f'= "{TITLE}"' in icon_name, icon_name)
         check(f'= "{CAPTION}"' in desktop.property_text(panel.window, "_NET_WM_NAME"),
               "the title bar keeps the caption")
+        check_title_only_frame(desktop, panel.window)
 
         # First display: closed options area, centred on the desktop.
         x, y, width, height = panel.stable_frame()
