@@ -33,6 +33,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words,
         } else if (!word.starts_with("--")) {
             // A lone "-" or "-x" that is no flag is an argument: "-" may well name a file.
             positional.push_back(word);
+            if (word.size() > 1 && word.starts_with('-')) {
+                line.dashWords.insert(word);
+            }
         } else {
             const auto equals = word.find('=');
             const std::string name = word.substr(0, equals);

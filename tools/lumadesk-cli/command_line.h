@@ -19,6 +19,9 @@ struct CommandLine {
     std::vector<std::string> arguments;
     std::map<std::string, std::string> options; // "--port" -> "8090"
     std::set<std::string> flags;                // "--help", "-h"
+    // Words before "--" that begin with a dash but name no flag ("-x"): an argument if the
+    // command takes one there ("-" may well name a file), else an unknown option.
+    std::set<std::string> dashWords;
 
     std::string option(const std::string& name, const std::string& fallback) const;
     bool has(const std::string& flag) const { return flags.contains(flag); }

@@ -47,6 +47,14 @@ void checkArguments(const CommandEntry& command, const CommandLine& line) {
         }
     }
     const std::size_t count = line.arguments.size();
+    if (count > command.maxArguments) {
+        // More words than the command takes: a dash among them was meant as an option.
+        for (const auto& argument : line.arguments) {
+            if (line.dashWords.contains(argument)) {
+                throw UsageError("unknown option " + VisibleText(argument));
+            }
+        }
+    }
     if (count < command.minArguments || count > command.maxArguments) {
         throw UsageError(name + " takes " +
                          (command.minArguments == command.maxArguments
@@ -104,6 +112,9 @@ int RunCommandLine(const std::vector<std::string>& words, std::ostream& out, std
         return usageFailure(out, err, "no command given", generalHint());
     }
     const CommandEntry* command = FindCommand(line.command);
+    if (command == nullptr && line.dashWords.contains(line.command)) {
+        return usageFailure(out, err, "unknown option " + VisibleText(line.command), generalHint());
+    }
     if (command == nullptr) {
         return usageFailure(out, err, "unknown command " + VisibleText(line.command),
                             "commands: " + CommandNames());

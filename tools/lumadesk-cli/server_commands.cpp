@@ -32,6 +32,18 @@ ServerSettings settingsFrom(const CommandLine& line) {
             .workstationId = id};
 }
 
+// The folder as an absolute path without "." steps, which would show in the printed path. A
+// ".." stays: a link before it decides where it leads.
+std::filesystem::path AbsoluteFolder(const std::string& dir) {
+    std::filesystem::path folder;
+    for (const auto& step : std::filesystem::absolute(dir)) {
+        if (step != "." && !step.empty()) {
+            folder /= step;
+        }
+    }
+    return folder;
+}
+
 } // namespace
 
 void RunScan(const CommandLine& line, std::ostream& out) {
@@ -57,7 +69,7 @@ void RunFetch(const CommandLine& line, std::ostream& out) {
     if (dir.empty()) {
         throw UsageError("--dir needs a folder");
     }
-    const std::filesystem::path folder = std::filesystem::absolute(dir);
+    const std::filesystem::path folder = AbsoluteFolder(dir);
     TcpClient client;
     const auto result = FetchSelectedImage(client, settings, entry, folder);
     out << result.storedPath.string() << '\n';

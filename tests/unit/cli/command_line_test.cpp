@@ -106,6 +106,12 @@ TEST(CliUsageErrors, OneLineWithTheProblemAndTheUsage) {
         {{"--dir", "x", "scan"}, "scan takes no option --dir" + scanUsage},
         {{"list", "x"},
          "list takes no arguments (usage: lumadesk-cli [--host H] [--port P] list)\n"},
+        // A dash word where the command takes no argument is an option the program lacks.
+        {{"list", "-x"}, "unknown option -x (usage: lumadesk-cli [--host H] [--port P] list)\n"},
+        {{"-x", "list"}, "unknown option -x" + general},
+        {{"fetch", "-x", "a.jpg"}, "unknown option -x" + fetchUsage},
+        {{"list", "--", "-x"},
+         "list takes no arguments (usage: lumadesk-cli [--host H] [--port P] list)\n"},
         {{"render"}, "render takes 1 or 2 arguments" + renderUsage},
         {{"render", "a.bmp", "b.png", "c"}, "render takes 1 or 2 arguments" + renderUsage},
         {{"render", ""}, "render takes no empty argument" + renderUsage},

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace lumadesk::cli {
 namespace {
@@ -49,6 +51,38 @@ TEST(ServerCommands, FetchStoresTheBareNameInTheFolderAndPrintsItsPath) {
     EXPECT_EQ(run.out, stored.string() + "\n");
     EXPECT_EQ(ReadFile(stored), std::string("GIF89a\0\r\n", 9));
     EXPECT_EQ(server.command(0), "PIC:2026/caff\xe8.gif\r\n");
+}
+
+// The printed path names the stored file plainly, however the folder was written.
+TEST(ServerCommands, FetchPrintsThePathWithoutDotSteps) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.path() / "in");
+    // Back to the folder the test started in, whatever happens here.
+    const struct ReturnTo {
+        std::filesystem::path folder = std::filesystem::current_path();
+        ~ReturnTo() { std::filesystem::current_path(folder); }
+    } returnTo;
+    std::filesystem::current_path(folder.path());
+    const auto here = std::filesystem::current_path();
+    const struct {
+        std::vector<std::string> dirOption;
+        std::filesystem::path stored;
+    } cases[] = {
+        {{}, here / "a.gif"},
+        {{"--dir", "."}, here / "a.gif"},
+        {{"--dir", "./in/./"}, here / "in" / "a.gif"},
+        {{"--dir", (here / "in" / ".").string()}, here / "in" / "a.gif"},
+    };
+    for (const auto& [dirOption, stored] : cases) {
+        ScriptedServer server({{.reply = "GIF89a"}});
+        std::vector<std::string> words = {"--port", std::to_string(server.port())};
+        words.insert(words.end(), dirOption.begin(), dirOption.end());
+        words.insert(words.end(), {"fetch", "a.gif"});
+        const auto run = RunCli(words);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out, stored.string() + "\n");
+        EXPECT_EQ(ReadFile(stored), "GIF89a");
+    }
 }
 
 } // namespace
