@@ -10,6 +10,7 @@
 #include "app/preview_zoom_access.h"
 #include "app/qt_message_boxes.h"
 #include "app/tray_click.h"
+#include "app/tray_hiding.h"
 #include "app/window_geometry.h"
 #include "app/window_placement.h"
 #include "app/worker_operation_runner.h"
@@ -116,6 +117,7 @@ TfrmClient::TfrmClient(QWidget* parent, Seams seams)
     setAutoFillBackground(true);
     // Created at its designed height; the creation step closes the options area.
     m_placement = new WindowPlacement(*this, kClientWidth, m_model.outerHeight());
+    m_trayHiding = new TrayHiding(*this);
     // Read here on the window thread; the preview's loads decode for it on their worker.
     m_previewScreenDepth = ScreenDepthOf(*this);
     buildControls();
@@ -368,7 +370,7 @@ void TfrmClient::applyOuterHeight(int designedOuterHeight) {
 
 void TfrmClient::hideWindow() {
     m_placement->rememberPlace();
-    hide();
+    m_trayHiding->hideWindow();
 }
 
 void TfrmClient::minimiseWindow() {
@@ -376,7 +378,7 @@ void TfrmClient::minimiseWindow() {
 }
 
 void TfrmClient::restoreWindow() {
-    show();
+    m_trayHiding->showWindow();
     m_placement->restorePlace();
     raise();
     activateWindow();
@@ -401,6 +403,16 @@ void TfrmClient::showEvent(QShowEvent* event) {
     // Sent before the window is mapped, so the window manager frames it as asked from the start.
     AskForTitleOnlyFrame(*this);
     QWidget::showEvent(event);
+}
+
+void TfrmClient::changeEvent(QEvent* event) {
+    // Minimised for a notice, the window has a taskbar entry: brought back through it, it is
+    // back from the tray, and the icon goes.
+    if (event->type() == QEvent::WindowStateChange && !isMinimized() &&
+        m_trayHiding->minimisedForNotice()) {
+        m_model.restoreFromTray();
+    }
+    QWidget::changeEvent(event);
 }
 
 void TfrmClient::closeEvent(QCloseEvent* event) {

@@ -22,6 +22,7 @@ class QPushButton;
 namespace lumadesk {
 class ImageView;
 class LogAnnouncer;
+class TrayHiding;
 class TForm_zoom;
 class WindowPlacement;
 } // namespace lumadesk
@@ -59,6 +60,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -108,5 +110,6 @@ private:
     lumadesk::LogAnnouncer* m_logAnnouncer = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     lumadesk::WindowPlacement* m_placement = nullptr;
+    lumadesk::TrayHiding* m_trayHiding = nullptr;
     lumadesk::TForm_zoom* m_zoomWindow = nullptr;
 };

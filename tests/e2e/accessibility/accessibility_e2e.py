@@ -14,6 +14,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "panel"))
@@ -96,12 +98,21 @@ def snapshot():
     return json.loads(result.stdout or "[]") if result.returncode == 0 else []
 
 
-def listen(*kinds, seconds=60):
-    """A listener for the panel's accessibility events of these kinds, once it listens."""
+def listen(*kinds, seconds=120):
+    """A listener for the panel's accessibility events of these kinds, once it listens, and the
+    list that its events go into as they come. Qt sends state changes only to listeners of all
+    of them ("object:state-changed")."""
     listener = subprocess.Popen([SYSTEM_PYTHON, EVENTS, "lumadesk", str(seconds), *kinds],
                                 stdout=subprocess.PIPE, text=True)
     check(listener.stdout.readline().strip() == "ready", "the event listener did not start")
-    return listener
+    heard = []
+
+    def collect():
+        for line in listener.stdout:
+            heard.append(json.loads(line))
+
+    threading.Thread(target=collect, daemon=True).start()
+    return listener, heard
 
 
 def inside(node, parent):
@@ -210,25 +221,31 @@ def main():
         # A scan's reply goes into the log, out of the focus (and, with the options area closed,
         # out of view): it is announced as a notification that shows up, which screen readers
         # speak wherever the focus is.
-        panel.tab_to(SCAN)
-        before = set(os.listdir(served))
-        # Qt sends state changes only to those who listen to all of them.
-        listener = listen("object:state-changed")
+        listener, heard = listen("object:state-changed")
         try:
+            # The bridge learns of a new listener a little later: wait until a focus change
+            # reaches it.
+            def focus_heard():
+                panel.key("shift+Tab")
+                panel.key("Tab")
+                time.sleep(0.5)
+                return any(e["kind"] == "object:state-changed:focused" for e in heard)
+            poll("the listener to hear the panel", focus_heard)
+            panel.tab_to(SCAN)
+            before = set(os.listdir(served))
             panel.key("Return")
             scanned = poll("the scanned page", lambda: sorted(set(os.listdir(served)) - before))
-            announced = []
 
-            def announcement():
-                line = listener.stdout.readline()
-                event = json.loads(line) if line.startswith("{") else {}
-                if (event.get("kind") == "object:state-changed:showing"
-                        and event.get("role") == "notification" and event.get("detail1") == 1):
-                    announced.append(event["name"])
-                return [n for n in announced if scanned[0] in n]
-
-            poll("the reply announced", announcement, timeout=30)
-            check(len(announced) == 1, f"announcements {announced}")
+            def announced():
+                return [e["name"] for e in heard if e["kind"] == "object:state-changed:showing"
+                        and e["role"] == "notification" and e["detail1"] == 1]
+            try:
+                poll("the reply announced", lambda: any(scanned[0] in n for n in announced()),
+                     timeout=30)
+            except AssertionError:
+                print("heard:", *heard[-20:], sep="\n")
+                raise
+            check(len(announced()) == 1, f"announcements {announced()}")
         finally:
             listener.terminate()
             listener.wait()

@@ -1,5 +1,6 @@
 // What reaches screen readers and taskbars beyond the controls themselves: each new log line
-// as a notification inside the log, drawn nowhere, and the zoom window's icon name.
+// as a notification inside the log, drawn nowhere; the zoom window's icon name; the program's
+// taskbar entry kept while a notice is shown after hiding to the tray.
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/unit/panel/panel_fakes.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
@@ -81,6 +83,72 @@ TEST(ZoomWindowNameTest, TheIconNameIsTheCaption) {
         EXPECT_EQ(zoom.windowTitle(), caption);
         EXPECT_EQ(zoom.windowIconText(), caption);
     }
+}
+
+// A notice keeps out of the taskbar: hidden to the tray while one is shown, the window stays
+// minimised (its taskbar entry with it) until the last notice has gone.
+class HideToTrayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    }
+    static QWidget* ShowNotice(QWidget& notice) {
+        notice.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        notice.show();
+        return &notice;
+    }
+
+    testing::TempFolder m_folder;
+    testing::InPlaceRunner m_runner;
+    testing::RecordingBoxes m_boxes;
+    TfrmClient m_window{nullptr,
+                        {.boxes = &m_boxes,
+                         .runner = &m_runner,
+                         .programFolder = m_folder.path(),
+                         .trayAvailable = true}};
+};
+
+TEST_F(HideToTrayTest, WithoutANoticeTheWindowIsWithdrawnAtOnce) {
+    m_window.hideToTray();
+    EXPECT_FALSE(m_window.isVisible());
+    EXPECT_TRUE(m_window.model().hiddenInTray());
+}
+
+TEST_F(HideToTrayTest, WhileANoticeShowsTheWindowStaysMinimisedUntilTheLastNoticeGoes) {
+    QWidget first;
+    QWidget second;
+    ShowNotice(first);
+    ShowNotice(second);
+    m_window.hideToTray();
+    EXPECT_TRUE(m_window.isVisible() && m_window.isMinimized());
+    EXPECT_TRUE(m_window.trayIcon()->isVisible());
+    first.hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_window.isVisible()) << "one notice still shown";
+    second.hide();
+    QTRY_VERIFY(!m_window.isVisible());
+
+    // Back from the tray, in its normal state.
+    m_window.restoreFromTray(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(m_window.isVisible());
+    EXPECT_FALSE(m_window.isMinimized());
+    EXPECT_FALSE(m_window.model().hiddenInTray());
+}
+
+TEST_F(HideToTrayTest, BroughtBackThroughItsTaskbarEntryTheWindowIsBackFromTheTray) {
+    QWidget notice;
+    ShowNotice(notice);
+    m_window.hideToTray();
+    ASSERT_TRUE(m_window.isMinimized());
+    // What the window manager does when the operator clicks the entry.
+    m_window.setWindowState(Qt::WindowNoState);
+    EXPECT_FALSE(m_window.model().hiddenInTray());
+    QTRY_VERIFY(!m_window.trayIcon()->isVisible());
+    // The notice going later leaves the window where it is.
+    notice.hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_window.isVisible());
 }
 
 } // namespace
