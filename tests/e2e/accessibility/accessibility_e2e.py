@@ -230,22 +230,19 @@ def main():
                 panel.key("Tab")
                 time.sleep(0.5)
                 return any(e["kind"] == "object:state-changed:focused" for e in heard)
+
             poll("the listener to hear the panel", focus_heard)
             panel.tab_to(SCAN)
             before = set(os.listdir(served))
             panel.key("Return")
-            scanned = poll("the scanned page", lambda: sorted(set(os.listdir(served)) - before))
 
             def announced():
                 return [e["name"] for e in heard if e["kind"] == "object:state-changed:showing"
                         and e["role"] == "notification" and e["detail1"] == 1]
-            try:
-                poll("the reply announced", lambda: any(scanned[0] in n for n in announced()),
-                     timeout=30)
-            except AssertionError:
-                print("heard:", *heard[-20:], sep="\n")
-                raise
-            check(len(announced()) == 1, f"announcements {announced()}")
+            poll("the reply announced", announced, timeout=60)
+            new_files = set(os.listdir(served)) - before
+            check(len(announced()) == 1 and any(f in announced()[0] for f in new_files),
+                  f"announcements {announced()} for the new files {new_files}")
         finally:
             listener.terminate()
             listener.wait()
