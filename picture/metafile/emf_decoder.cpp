@@ -67,6 +67,8 @@ GraphicPtr DecodeEnhancedMetafile(const QByteArray& bytes, PixelBudget& budget) 
     {
         QPainter painter(&canvas);
         GdiPlayer player(painter, header.deviceToPicture, header.devicePixelsPerMm, header.handles);
+        // The records' boxes are inclusive-inclusive: figures keep their right and bottom edge.
+        player.setGraphicsMode(GraphicsMode::Advanced);
         ForEachRecord(file, 0, RecordFraming::Enhanced,
                       [&](quint32 type, const ByteReader& record) {
                           emf::PlayRecord(player, emf::RecordType(type), EmfRecord(record));

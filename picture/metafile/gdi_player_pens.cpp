@@ -8,6 +8,7 @@ namespace {
 
 // Bounds that keep a hostile metafile from asking the rasteriser for absurd work.
 constexpr double kMaxPenWidth = 4096;
+constexpr double kOnePixelBelow = 1.5;
 
 Qt::BrushStyle HatchPattern(HatchStyle hatch) {
     switch (hatch) {
@@ -38,7 +39,8 @@ QPen GdiPlayer::pen() const {
         return Qt::NoPen;
     }
     const double width = std::clamp(m_dc.pen.width * scale(), 0.0, kMaxPenWidth);
-    QPen pen(m_dc.pen.colour, width < 1 ? 0 : width);
+    // Device widths round to whole pixels: below 1.5 the pen draws one-pixel lines.
+    QPen pen(m_dc.pen.colour, width < kOnePixelBelow ? 0 : width);
     if (width <= 1) {
         switch (style) {
         case PenStyle::Dash:
@@ -56,6 +58,11 @@ QPen GdiPlayer::pen() const {
         default:
             break;
         }
+    }
+    if (pen.isCosmetic()) {
+        // A one-pixel line leaves its last pixel out ("up to, but not including" its point).
+        pen.setCapStyle(Qt::FlatCap);
+        return pen;
     }
     switch (m_dc.pen.style & PenStyle::EndCapMask) {
     case PenStyle::EndCapSquare:
