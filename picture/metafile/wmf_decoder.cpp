@@ -110,8 +110,9 @@ QRectF DrawingBounds(const ByteReader& file, const Header& header) {
     if (!bounds.isValid()) {
         return QRectF();
     }
+    // A one-pixel outline along the right and bottom edge sets the pixels after them.
     return QRectF(QPointF(bounds.left(), bounds.top()),
-                  QPointF(double(bounds.right()) + 1, double(bounds.bottom()) + 1));
+                  QPointF(double(bounds.right()) + 2, double(bounds.bottom()) + 2));
 }
 
 } // namespace
