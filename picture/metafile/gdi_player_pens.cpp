@@ -2,6 +2,7 @@
 #include "picture/metafile/gdi_player.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace lumadesk {
 namespace {
@@ -30,6 +31,20 @@ Qt::BrushStyle HatchPattern(HatchStyle hatch) {
 } // namespace
 
 QColor ColourRef(quint32 value) {
+    // PALETTEINDEX(n) (0x0100nnnn) names an entry of the palette; the player selects none, so
+    // it is the default palette's, the system's twenty static colours (past its end: the first).
+    constexpr quint32 kPaletteIndex = 0x01;
+    static const QRgb kDefaultPalette[] = {
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),     qRgb(128, 128, 0),
+        qRgb(0, 0, 128),     qRgb(128, 0, 128),   qRgb(0, 128, 128),   qRgb(192, 192, 192),
+        qRgb(192, 220, 192), qRgb(166, 202, 240), qRgb(255, 251, 240), qRgb(160, 160, 164),
+        qRgb(128, 128, 128), qRgb(255, 0, 0),     qRgb(0, 255, 0),     qRgb(255, 255, 0),
+        qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255),   qRgb(255, 255, 255)};
+    if ((value >> 24) == kPaletteIndex) {
+        const quint32 index = value & 0xffff;
+        return QColor(index < std::size(kDefaultPalette) ? kDefaultPalette[index]
+                                                         : kDefaultPalette[0]);
+    }
     return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
 }
 
