@@ -349,11 +349,12 @@ void GdiPlayer::polyDraw(const QPolygonF& points, const std::vector<quint8>& typ
 }
 
 void GdiPlayer::setPixel(QPointF point, QColor colour) {
-    const QPointF at = transform().map(point);
+    const QPointF mapped = transform().map(point);
+    const QPointF at(NearestPixel(mapped.x()), NearestPixel(mapped.y()));
     if (!QRectF(canvasRect()).contains(at) || !spend(QRectF(at, QSizeF(1, 1)))) {
         return;
     }
-    m_painter.fillRect(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1), colour);
+    m_painter.fillRect(QRectF(at, QSizeF(1, 1)), colour);
 }
 
 void GdiPlayer::beginPath() {

@@ -67,6 +67,12 @@ TEST(MetafileRules, EmfFiguresIncludeTheirRightAndBottomEdge) {
              emf.record(kMoveTo, {8, 20}).record(kLineTo, {40, 20});
          },
          {{8, 20, kBlack}, {39, 20, kBlack}, {40, 20, kUntouched}}},
+        {"EMR_SETPIXELV at (20.6, 30.4): the nearest pixel",
+         [](EmfBuilder& emf) {
+             emf.record(kSetWorldTransform, {FloatWord(0.1f), 0, 0, FloatWord(0.1f), 0, 0});
+             emf.record(15, {206, 304, 0}); // black
+         },
+         {{21, 30, kBlack}, {20, 30, kUntouched}}},
         {"EMR_RECTANGLE on fractional pixels: corners to the nearest pixel",
          [](EmfBuilder& emf) {
              emf.record(37, {std::int32_t(0x80000004u)}); // BLACK_BRUSH, the black pen
