@@ -2,6 +2,7 @@
 #include "picture/metafile/gdi_player.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace lumadesk {
@@ -9,7 +10,6 @@ namespace {
 
 // Bounds that keep a hostile metafile from asking the rasteriser for absurd work.
 constexpr double kMaxPenWidth = 4096;
-constexpr double kOnePixelBelow = 1.5;
 
 Qt::BrushStyle HatchPattern(HatchStyle hatch) {
     switch (hatch) {
@@ -53,9 +53,19 @@ QPen GdiPlayer::pen() const {
     if (style == PenStyle::Null) {
         return Qt::NoPen;
     }
-    const double width = std::clamp(m_dc.pen.width * scale(), 0.0, kMaxPenWidth);
-    // Device widths round to whole pixels: below 1.5 the pen draws one-pixel lines.
-    QPen pen(m_dc.pen.colour, width < kOnePixelBelow ? 0 : width);
+    // GDI maps a pen's width as the logical points (0, 0) and (width, 0), each to its nearest
+    // pixel: where the mapping puts the origin can make a width one pixel more or less.
+    // Widths of one pixel or less draw one-pixel lines.
+    const QTransform toPicture = transform();
+    const auto nearest = [](QPointF point) {
+        return QPointF(std::floor(point.x() + 0.5), std::floor(point.y() + 0.5));
+    };
+    const QPointF across =
+        nearest(toPicture.map(QPointF(m_dc.pen.width, 0))) - nearest(toPicture.map(QPointF(0, 0)));
+    const double mapped = std::hypot(across.x(), across.y());
+    const double width =
+        std::clamp(std::isfinite(mapped) ? mapped : kMaxPenWidth, 0.0, kMaxPenWidth);
+    QPen pen(m_dc.pen.colour, width <= 1 ? 0 : width);
     if (width <= 1) {
         switch (style) {
         case PenStyle::Dash:

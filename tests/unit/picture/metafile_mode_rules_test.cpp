@@ -88,6 +88,28 @@ TEST(MetafileRules, EmfFiguresIncludeTheirRightAndBottomEdge) {
     });
 }
 
+// Rows a horizontal line of a one-unit pen paints in column 32 under a world transform that
+// scales by 1.4 and moves by `dx`.
+int LineRows(float dx) {
+    EmfBuilder emf(test::kRuleSize, test::kRuleSize);
+    emf.record(kSetWorldTransform, {FloatWord(1.4f), 0, 0, FloatWord(1.4f), FloatWord(dx), 0});
+    emf.record(kCreatePen, {1, 0, 1, 0, 0}).select(1);
+    emf.record(kMoveTo, {2, 20}).record(kLineTo, {40, 20});
+    const QImage image = test::Played(emf.bytes());
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        rows += qAlpha(image.pixel(32, y)) != 0;
+    }
+    return rows;
+}
+
+// GDI maps a pen's width as the points (0, 0) and (width, 0), each to its nearest pixel: a
+// width of 1.4 pixels is 0 to 1 (one pixel) at the origin, 0.4 to 1.8 (two) moved by 0.4.
+TEST(MetafileRules, PenWidthsAreTheDistanceOfTheirRoundedEnds) {
+    EXPECT_EQ(LineRows(0), 1);
+    EXPECT_EQ(LineRows(0.4f), 2);
+}
+
 // "HHHH" under a world transform turning a quarter (x' = -y + 40, y' = x + 8): recorded in
 // GM_ADVANCED its baseline runs down the page; in GM_COMPATIBLE it stays horizontal.
 QRect TurnedTextInk(std::uint32_t graphicsMode) {
