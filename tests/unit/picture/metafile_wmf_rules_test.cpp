@@ -170,6 +170,22 @@ TEST(WmfRules, LinesAndFiguresLeaveOutTheirLastPixels) {
     });
 }
 
+// In GM_COMPATIBLE arcs turn in the arc direction as seen on the device, whatever the
+// mapping: with y pointing up (window origin (0, 64), extent (64, -64)) a counterclockwise pie
+// from the east radial to the north one on the page is the north-east quarter on the page.
+TEST(WmfRules, ArcsTurnOnTheDeviceWhateverTheMapping) {
+    ExpectWmfProbes(
+        {{"PIE under y up",
+          true,
+          [](WmfBuilder& wmf) {
+              BlackPenAndBrush(wmf);
+              wmf.record(0x020B, {64, 0}).record(kSetWindowExt, {-64, 64});
+              // yEnd, xEnd, yStart, xStart, bottom, right, top, left
+              wmf.record(0x081A, {56, 32, 32, 56, 56, 56, 8, 8});
+          },
+          {{42, 22, kBlack}, {22, 42, kUntouched}, {22, 22, kUntouched}, {42, 42, kUntouched}}}});
+}
+
 // POLYPOLYGON's figures are closed: an open triangle stroked without fill still has the
 // side from its last point back to its first, here the diagonal.
 TEST(WmfRules, PolyPolygonFiguresAreClosedWhenStroked) {
