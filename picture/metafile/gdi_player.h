@@ -82,9 +82,11 @@ QColor ColourRef(quint32 value);
 class GdiPlayer {
 public:
     // deviceToPicture takes device units to picture pixels; devicePixelsPerMm serves the
-    // metric mapping modes.
+    // metric mapping modes. The painter's device holds the part of the picture from `origin`
+    // (a picture pixel) on: the player draws in that part's pixels, so a region costs its own
+    // size, not the picture's. `work` is what the drawing may spend (its deadline included).
     GdiPlayer(QPainter& painter, QTransform deviceToPicture, QSizeF devicePixelsPerMm,
-              int objectSlots);
+              int objectSlots, QPoint origin = QPoint(), DrawingWork work = DrawingWork());
 
     // State setters.
     void setMapMode(MapMode mode);
@@ -219,7 +221,8 @@ private:
     QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end) const;
 
     QPainter& m_painter;
-    QTransform m_deviceToPicture;
+    QPoint m_origin;
+    QTransform m_deviceToPicture; // to the device's pixels, m_origin taken off
     QSizeF m_devicePixelsPerMm;
     DcState m_dc;
     std::vector<DcState> m_saved;

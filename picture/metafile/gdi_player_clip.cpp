@@ -6,12 +6,23 @@
 
 namespace lumadesk {
 
+// Applying a clip path rasterises it over the device's rows each time (a restored state
+// applies it again), so it is paid for like a fill of its edges; once the work is spent the
+// clip shuts everything out, as nothing more is drawn anyway.
+constexpr double kClipEdgeRowWork = 0.25;
+
 void GdiPlayer::applyClip() {
-    if (m_dc.clip) {
-        m_dc.clip->applyTo(m_painter);
-    } else {
+    if (!m_dc.clip) {
         m_painter.setClipping(false);
+        return;
     }
+    if (!m_dc.clip->isRegion() &&
+        !m_work.takeWhole(double(m_dc.clip->pieces()) * std::max(canvasRect().height(), 1) *
+                          kClipEdgeRowWork)) {
+        m_painter.setClipRect(QRect());
+        return;
+    }
+    m_dc.clip->applyTo(m_painter);
 }
 
 QRect GdiPlayer::canvasRect() const {
