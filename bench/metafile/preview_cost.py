@@ -35,9 +35,12 @@ def brush(emf, slot, colour):
     return emf.record(EMR_SELECTOBJECT, words32(slot))
 
 
-def zigzag(count, width, height, phase=0):
-    """Points across the whole picture, alternately at its top and its bottom."""
-    return [(i * width // count, (0 if (i + phase) % 2 == 0 else height - 1)) for i in range(count)]
+def zigzag(count, width, height, upright=False):
+    """Points across the whole picture, alternately at its top and its bottom (or, upright,
+    down the picture, alternately at its left and its right)."""
+    if upright:
+        return [((0 if i % 2 == 0 else width - 1), i * height // count) for i in range(count)]
+    return [(i * width // count, (0 if i % 2 == 0 else height - 1)) for i in range(count)]
 
 
 def polygon16(points, kind=EMR_POLYGON16):
@@ -80,7 +83,8 @@ def clip_and():
     side = 4000
     emf = Emf(side, side)
     clip_path(emf, zigzag(300, side, side), RGN_COPY)
-    clip_path(emf, zigzag(300, side, side, phase=1), RGN_AND)
+    # Every edge of one crosses every edge of the other.
+    clip_path(emf, zigzag(300, side, side, upright=True), RGN_AND)
     return fill_everything(emf, side, side).bytes()
 
 

@@ -213,6 +213,7 @@ private:
     std::optional<QRegion> pictureRegion(const GdiRegion& region);
     double scale() const;
     QRect canvasRect() const;
+    QRect clipReach() const;
     // Takes a drawing's work from the picture's: the pixels of its area within the canvas
     // times `factor`, plus `extra`. False, and nothing more is drawn, when it does not fit.
     bool spend(const QRectF& pictureArea, double factor = 1, double extra = 0);

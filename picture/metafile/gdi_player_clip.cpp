@@ -33,8 +33,23 @@ QRect GdiPlayer::canvasRect() const {
                   : QRect();
 }
 
+// Beyond the device and this margin a combined clip path is cut away: a later OffsetClipRgn
+// moving the clip by more than the margin would bring the cut edge into view, a price paid
+// for combining zigzag paths at the cost of the part drawn.
+constexpr int kClipReachMargin = 64;
+
+QRect GdiPlayer::clipReach() const {
+    // A recording that measures the drawing holds no pixels to reach.
+    const QPaintDevice* device = m_painter.device();
+    if (!device || device->devType() == QInternal::Picture) {
+        return QRect();
+    }
+    return canvasRect().adjusted(-kClipReachMargin, -kClipReachMargin, kClipReachMargin,
+                                 kClipReachMargin);
+}
+
 void GdiPlayer::combineClip(const ClipArea& area, ClipArea::Combine mode) {
-    m_dc.clip = ClipArea::Combined(m_dc.clip, area, mode, canvasRect(), m_work);
+    m_dc.clip = ClipArea::Combined(m_dc.clip, area, mode, canvasRect(), m_work, clipReach());
     applyClip();
 }
 

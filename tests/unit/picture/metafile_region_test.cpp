@@ -24,7 +24,7 @@ using test::kRed;
 
 constexpr std::uint32_t kEmrSaveDc = 33, kEmrRestoreDc = 34, kEmrBeginPath = 59, kEmrEndPath = 60,
                         kEmrSelectClipPath = 67, kEmrPolygon16 = 86, kEmrCreateBrushIndirect = 39;
-constexpr std::int32_t kRgnCopy = 5;
+constexpr std::int32_t kRgnAnd = 1, kRgnCopy = 5;
 constexpr std::int32_t kHatchedBrush = 2, kDiagonalCross = 5;
 
 // What a view of part.size() shows when the picture is drawn so that `part` fills it.
@@ -36,7 +36,7 @@ QImage DrawnPart(const Graphic& graphic, const QRect& part) {
     return view;
 }
 
-// Hatches and a pattern fill whose phase shows where a part's drawing starts counting from.
+// Hatches whose phase shows where a part's drawing counts from, and a clip made of paths.
 QByteArray HatchedAndClipped() {
     EmfBuilder emf(97, 83);
     emf.record(37, {kNullPen})
@@ -49,6 +49,12 @@ QByteArray HatchedAndClipped() {
                                                    "5a001e000a004b00"))
         .record(kEmrEndPath, std::initializer_list<std::int32_t>{})
         .record(kEmrSelectClipPath, {kRgnCopy})
+        // AND a triangle reaching far outside: a part cuts it to its own reach first.
+        .record(kEmrBeginPath, std::initializer_list<std::int32_t>{})
+        .record(kEmrPolygon16, QByteArray::fromHex("38ffffff38ffffff780000002c01000003000000"
+                                                   "38ff38ff78003c0038ff2c01"))
+        .record(kEmrEndPath, std::initializer_list<std::int32_t>{})
+        .record(kEmrSelectClipPath, {kRgnAnd})
         .solidBrush(2, kRed)
         .select(2)
         .rectangle(0, 0, 97, 83);
