@@ -2,6 +2,7 @@
 
 #include "picture/cpu_deadline.h"
 #include "picture/metafile/metafile_canvas.h"
+#include "picture/preview_picture.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -29,16 +30,42 @@ QRect PartReaching(const QPainter& painter, const QPoint& topLeft, QSize size) {
     return (picture & reach).translated(-topLeft);
 }
 
+MetafileGraphic::DrawnPart MetafileGraphic::drawnPart(const QRect& area) const {
+    {
+        const std::lock_guard lock(m_lastPartMutex);
+        if (!m_lastPart.pixels.isNull() && m_lastPart.area.contains(area)) {
+            return m_lastPart;
+        }
+    }
+    // Played without the lock: another thread's drawing of another part need not wait.
+    const CpuDeadline deadline(kPreviewCpuAllowance);
+    DrawnPart drawn{area, region(area, DrawingWork(kDrawingWorkUnits, &deadline))};
+    const std::lock_guard lock(m_lastPartMutex);
+    m_lastPart = drawn;
+    return drawn;
+}
+
 void MetafileGraphic::draw(QPainter& painter, const QPoint& topLeft, bool transparent) const {
     static_cast<void>(transparent); // a metafile keeps its own transparency in every view
     const QRect part = PartReaching(painter, topLeft, m_size);
     if (part.isEmpty()) {
         return;
     }
-    const CpuDeadline deadline(kPreviewCpuAllowance);
-    const QImage pixels = region(part, DrawingWork(kDrawingWorkUnits, &deadline));
-    if (!pixels.isNull()) {
-        painter.drawImage(topLeft + part.topLeft(), pixels);
+    const DrawnPart drawn = drawnPart(part);
+    if (!drawn.pixels.isNull()) {
+        painter.drawImage(topLeft + part.topLeft(), drawn.pixels,
+                          QRectF(part.translated(-drawn.area.topLeft())));
+    }
+}
+
+void MetafileGraphic::prepare(bool transparent) const {
+    static_cast<void>(transparent);
+    const QPoint topLeft((kPreviewWidth - m_size.width()) / 2,
+                         (kPreviewHeight - m_size.height()) / 2);
+    const QRect centre =
+        QRect(0, 0, kPreviewWidth, kPreviewHeight).translated(-topLeft) & QRect(QPoint(), m_size);
+    if (!centre.isEmpty()) {
+        drawnPart(centre);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <memory>
+#include <mutex>
 
 class QPainter;
 
@@ -24,7 +25,8 @@ public:
 
 // A metafile keeps its records, not its pixels: each drawing plays them into the part of
 // the picture it shows, so the preview of a picture with a frame of 23000 x 23000 pixels
-// costs the preview's pixels. Drawings of any thread may run at once: nothing is changed.
+// costs the preview's pixels. Drawings of any thread may run at once: the records are never
+// changed, and the one part kept for repaints is guarded.
 class MetafileGraphic : public Graphic {
 public:
     MetafileGraphic(QSize size, std::shared_ptr<const MetafileRecords> records);
@@ -37,6 +39,8 @@ public:
     // render or a test wants the same pixels whatever the machine's load, and the load's
     // pixel budget has paid for this canvas already. Throws Failure when it cannot be held.
     QImage toImage() const override;
+    // Plays the preview's centre ahead (off the window thread), for its first drawing.
+    void prepare(bool transparent) const override;
 
     // The part `area` (picture pixels) on a transparent image of its size; a null image when
     // the area is empty or cannot be held.
@@ -48,8 +52,18 @@ public:
     }
 
 private:
+    // The part drawn last, kept so that a view repainting all or some of it (an expose, a
+    // tooltip going) does not play the records again: the preview plays its centre once.
+    struct DrawnPart {
+        QRect area;
+        QImage pixels;
+    };
+    DrawnPart drawnPart(const QRect& area) const;
+
     QSize m_size;
     std::shared_ptr<const MetafileRecords> m_records;
+    mutable std::mutex m_lastPartMutex;
+    mutable DrawnPart m_lastPart;
 };
 
 // Of a picture drawn with its top-left at topLeft, the part (in picture pixels) that can

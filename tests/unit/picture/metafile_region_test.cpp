@@ -76,12 +76,15 @@ TEST(MetafileRegion, EveryPartEqualsThatPartOfTheWholePicture) {
         const QImage whole = graphic->toImage();
         const QSize size = whole.size();
         ASSERT_FALSE(size.isEmpty()) << name;
+        // Each part is played afresh, but the last: a repaint within the part drawn before
+        // (the whole picture) is cut from what that drawing kept.
         const QRect parts[] = {
-            QRect(QPoint(0, 0), size),
             QRect(0, 0, size.width() / 2 + 1, size.height() / 3 + 1),
             QRect(size.width() / 3, size.height() / 4, size.width() / 2, size.height() / 2),
             QRect(size.width() / 2 + 1, size.height() / 2 - 1, size.width(), size.height()),
             QRect(size.width() / 5, 0, 1, size.height()),
+            QRect(QPoint(0, 0), size),
+            QRect(size.width() / 5, size.height() / 5, size.width() / 3, size.height() / 3),
         };
         for (const QRect& part : parts) {
             const QImage drawn = DrawnPart(*graphic, part);
