@@ -26,6 +26,8 @@ constexpr std::uint32_t kEmrSaveDc = 33, kEmrRestoreDc = 34, kEmrBeginPath = 59,
                         kEmrSelectClipPath = 67, kEmrPolygon16 = 86, kEmrCreateBrushIndirect = 39;
 constexpr std::int32_t kRgnAnd = 1, kRgnCopy = 5;
 constexpr std::int32_t kHatchedBrush = 2, kDiagonalCross = 5;
+constexpr std::uint32_t kEmrBitBlt = 76;
+constexpr std::int32_t kPatInvert = 0x005A0049;
 
 // What a view of part.size() shows when the picture is drawn so that `part` fills it.
 QImage DrawnPart(const Graphic& graphic, const QRect& part) {
@@ -43,6 +45,15 @@ QByteArray HatchedAndClipped() {
         .record(kEmrCreateBrushIndirect, {1, kHatchedBrush, std::int32_t(kBlue), kDiagonalCross})
         .select(1)
         .rectangle(3, 5, 90, 80)
+        // PATINVERT: the hatch read back through the raster operations.
+        .record(kEmrBitBlt, {0,  0,  96,
+                             80, 10, 10,
+                             70, 50, kPatInvert,
+                             0,  0,  test::FloatWord(1),
+                             0,  0,  test::FloatWord(1),
+                             0,  0,  0,
+                             0,  0,  0,
+                             0,  0})
         .record(kEmrBeginPath, std::initializer_list<std::int32_t>{})
         .record(kEmrPolygon16, QByteArray::fromHex("0000000000000000"
                                                    "60000000500000000300000005000a00"
