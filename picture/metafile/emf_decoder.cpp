@@ -87,7 +87,7 @@ GraphicPtr DecodeEnhancedMetafile(const QByteArray& bytes, PixelBudget& budget) 
     TakeMetafileCanvas(header.size, budget);
     return std::make_shared<MetafileGraphic>(
         header.size, std::make_shared<EnhancedRecords>(
-                         CheckedRecords(bytes, 0, RecordFraming::Enhanced), header));
+                         CheckedRecords(bytes, 0, RecordFraming::Enhanced, budget), header));
 }
 
 } // namespace lumadesk

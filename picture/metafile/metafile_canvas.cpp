@@ -18,7 +18,8 @@ void TakeMetafileCanvas(QSize size, PixelBudget& budget) {
     }
 }
 
-QByteArray CheckedRecords(const QByteArray& file, qsizetype at, RecordFraming framing) {
+QByteArray CheckedRecords(const QByteArray& file, qsizetype at, RecordFraming framing,
+                          PixelBudget& budget) {
     const ByteReader reader(file);
     qsizetype end = at;
     ForEachRecord(reader, at, framing, [&](quint32, const ByteReader& record) {
@@ -26,7 +27,11 @@ QByteArray CheckedRecords(const QByteArray& file, qsizetype at, RecordFraming fr
         return true;
     });
     // The end-of-file record stays out: playing stops where the bytes do.
-    return QByteArray(file.constData(), std::min(end, file.size()));
+    end = std::min(end, file.size());
+    if (!budget.takeBytes(end)) {
+        throw InvalidMetafile();
+    }
+    return QByteArray(file.constData(), end);
 }
 
 } // namespace lumadesk

@@ -22,8 +22,10 @@ Failure InvalidMetafile();
 void TakeMetafileCanvas(QSize size, PixelBudget& budget);
 
 // The records from `at` up to where they end (see ForEachRecord): a loaded metafile keeps
-// these bytes, copied, so it outlives the file they were read from.
-QByteArray CheckedRecords(const QByteArray& file, qsizetype at, RecordFraming framing);
+// these bytes, copied, so it outlives the file they were read from. The copy is taken from
+// the load's budget; a file whose records do not fit is refused as not valid.
+QByteArray CheckedRecords(const QByteArray& file, qsizetype at, RecordFraming framing,
+                          PixelBudget& budget);
 
 // The longest side a canvas can have: a canvas one pixel wide, 4 bytes a pixel, at the
 // pixel-buffer bound. Checked before a drawing's measured bounds become whole pixels.

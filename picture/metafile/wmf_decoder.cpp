@@ -152,8 +152,9 @@ GraphicPtr DecodeWindowsMetafile(const QByteArray& bytes, PixelBudget& budget) {
     }
     TakeMetafileCanvas(header.size, budget);
     return std::make_shared<MetafileGraphic>(
-        header.size, std::make_shared<WindowsRecords>(
-                         CheckedRecords(bytes, header.recordsAt, RecordFraming::Windows), header));
+        header.size,
+        std::make_shared<WindowsRecords>(
+            CheckedRecords(bytes, header.recordsAt, RecordFraming::Windows, budget), header));
 }
 
 } // namespace lumadesk

@@ -214,5 +214,20 @@ TEST(MetafileRegion, APictureOutlivesTheBytesItWasLoadedFrom) {
     EXPECT_EQ(graphic->toImage().pixel(10, 10), qRgb(255, 0, 0));
 }
 
+// The copy of the records is held as long as the picture, so the load's budget pays for it:
+// a large file of records is refused rather than copied beyond the budget.
+TEST(MetafileRegion, TheRecordsCopyIsTakenFromTheLoadsBudget) {
+    constexpr std::uint32_t kEmrComment = 70;
+    EmfBuilder emf(10, 10);
+    emf.record(kEmrComment, QByteArray(100'000, 'x'));
+    const QByteArray bytes = emf.bytes();
+    constexpr std::int64_t kCanvas = 10 * 10 * 4;
+    PixelBudget tight(kCanvas + 1000);
+    EXPECT_THROW(DecodeEnhancedMetafile(bytes, tight), Failure);
+    PixelBudget enough(kCanvas + bytes.size());
+    EXPECT_NO_THROW(DecodeEnhancedMetafile(bytes, enough));
+    EXPECT_EQ(enough.used(), kCanvas + bytes.size() - 20); // all but the end-of-file record
+}
+
 } // namespace
 } // namespace lumadesk
