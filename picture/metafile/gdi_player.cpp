@@ -58,14 +58,17 @@ bool Upright(const QTransform& transform) {
 } // namespace
 
 GdiPlayer::GdiPlayer(QPainter& painter, QTransform deviceToPicture, QSizeF devicePixelsPerMm,
-                     int objectSlots)
-    : m_painter(painter), m_deviceToPicture(deviceToPicture),
+                     int objectSlots, QPoint origin, DrawingWork work)
+    : m_painter(painter), m_origin(origin),
+      m_deviceToPicture(deviceToPicture * QTransform::fromTranslate(-origin.x(), -origin.y())),
       m_devicePixelsPerMm(devicePixelsPerMm),
-      m_objects(static_cast<std::size_t>(std::max(objectSlots, 0))) {
+      m_objects(static_cast<std::size_t>(std::max(objectSlots, 0))), m_work(work) {
     for (qint64 slot = 0; slot < static_cast<qint64>(m_objects.size()); ++slot) {
         m_freeSlots.insert(m_freeSlots.end(), slot);
     }
     m_painter.setRenderHint(QPainter::Antialiasing, false);
+    // Hatches and patterns line up with the picture's origin, wherever the part starts.
+    m_painter.setBrushOrigin(-origin);
 }
 
 bool GdiPlayer::spend(const QRectF& pictureArea, double factor, double extra) {

@@ -85,9 +85,11 @@ QColor ColourRef(quint32 value);
 class GdiPlayer {
 public:
     // deviceToPicture takes device units to picture pixels; devicePixelsPerMm serves the
-    // metric mapping modes.
+    // metric mapping modes. The painter's device holds the part of the picture from `origin`
+    // (a picture pixel) on: the player draws in that part's pixels, so a region costs its own
+    // size, not the picture's. `work` is what the drawing may spend (its deadline included).
     GdiPlayer(QPainter& painter, QTransform deviceToPicture, QSizeF devicePixelsPerMm,
-              int objectSlots);
+              int objectSlots, QPoint origin = QPoint(), DrawingWork work = DrawingWork());
 
     // State setters.
     void setMapMode(MapMode mode);
@@ -224,6 +226,7 @@ private:
     std::optional<QRegion> pictureRegion(const GdiRegion& region);
     double scale() const;
     QRect canvasRect() const;
+    QRect clipReach() const;
     // Takes a drawing's work from the picture's: the pixels of its area within the canvas
     // times `factor`, plus `extra`. False, and nothing more is drawn, when it does not fit.
     bool spend(const QRectF& pictureArea, double factor = 1, double extra = 0);
@@ -232,7 +235,8 @@ private:
     QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end, bool mirrored) const;
 
     QPainter& m_painter;
-    QTransform m_deviceToPicture;
+    QPoint m_origin;
+    QTransform m_deviceToPicture; // to the device's pixels, m_origin taken off
     QSizeF m_devicePixelsPerMm;
     DcState m_dc;
     std::vector<DcState> m_saved;

@@ -184,7 +184,7 @@ void GdiPlayer::text(const GdiText& given) {
         } else if (output.advances.empty()) {
             m_painter.drawText(QPointF(x, y), output.text);
         } else {
-            for (qsizetype i = 0; i < count; ++i) {
+            for (qsizetype i = 0; i < count && !m_work.pastDeadline(); ++i) {
                 const QChar c = output.text.at(i);
                 if (c.isLowSurrogate()) {
                     continue;
