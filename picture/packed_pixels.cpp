@@ -130,7 +130,18 @@ std::optional<QImage> ReadBitFieldsBitmap(const QByteArray& bytes) {
 std::optional<QImage> ReadPremultipliedBitmap(const QByteArray& bytes) {
     const ByteReader file(bytes);
     const auto layout = ReadLayout(file);
-    if (!layout || layout->bitCount != 32 || layout->compression != kBiRgb) {
+    if (!layout || layout->bitCount != 32) {
+        return std::nullopt;
+    }
+    // Bit fields that name the usual bytes (red 0xFF0000, green 0xFF00, blue 0xFF, as
+    // GDI+ and DIB sections write them) leave the fourth byte the alpha, as BI_RGB does.
+    if (layout->compression == kBiBitFields || layout->compression == kBiAlphaBitFields) {
+        const qsizetype masksAt = kFileHeaderSize + kInfoHeaderSize;
+        if (file.u32(masksAt) != 0x00FF0000u || file.u32(masksAt + 4) != 0x0000FF00u ||
+            file.u32(masksAt + 8) != 0x000000FFu) {
+            return std::nullopt;
+        }
+    } else if (layout->compression != kBiRgb) {
         return std::nullopt;
     }
     const QImage image =

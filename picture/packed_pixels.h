@@ -11,8 +11,9 @@ namespace lumadesk {
 // channel's 1 is 255), not shifted. Nothing when the file is no such bitmap.
 std::optional<QImage> ReadBitFieldsBitmap(const QByteArray& file);
 
-// A 32-bit BI_RGB bitmap with its fourth byte as premultiplied alpha, as AlphaBlend's
-// per-pixel alpha reads it. Nothing when the file is no such bitmap.
+// A 32-bit BI_RGB bitmap (or one whose bit fields name the usual bytes) with its fourth byte
+// as premultiplied alpha, as AlphaBlend's per-pixel alpha reads it. Nothing when the file is
+// no such bitmap.
 std::optional<QImage> ReadPremultipliedBitmap(const QByteArray& file);
 
 } // namespace lumadesk

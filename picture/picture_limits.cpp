@@ -1,5 +1,7 @@
 #include "picture/picture_limits.h"
 
+#include "picture/cpu_deadline.h"
+
 #include <QImageReader>
 #include <algorithm>
 #include <limits>
@@ -58,8 +60,29 @@ void PixelBudget::giveBack(std::int64_t bytes) {
     m_used = std::max<std::int64_t>(0, m_used - bytes);
 }
 
+namespace {
+constexpr int kClockStride = 64;
+// Work past which a step reads the clock before it starts (a tenth of a millisecond or more).
+constexpr double kCostlyStepUnits = 1e5;
+} // namespace
+
+bool DrawingWork::outOfTime(bool costly) const {
+    if (m_late || !m_deadline) {
+        return m_late;
+    }
+    if (costly || ++m_questionsSinceClock >= kClockStride) {
+        m_questionsSinceClock = 0;
+        m_late = m_deadline->passed();
+    }
+    return m_late;
+}
+
+bool DrawingWork::spent() const {
+    return m_left <= 0 || outOfTime(false);
+}
+
 bool DrawingWork::take(double units) {
-    if (spent()) {
+    if (m_left <= 0 || outOfTime(units >= kCostlyStepUnits)) {
         return false;
     }
     m_left -= std::max(units, 0.0);
@@ -67,7 +90,7 @@ bool DrawingWork::take(double units) {
 }
 
 bool DrawingWork::takeWhole(double units) {
-    if (spent() || !(units <= m_left)) { // a NaN never fits
+    if (m_left <= 0 || outOfTime(units >= kCostlyStepUnits) || !(units <= m_left)) { // NaN
         m_left = 0;
         return false;
     }

@@ -4,6 +4,8 @@
 
 namespace lumadesk {
 
+class CpuDeadline;
+
 // The largest pixel buffer a decoder accepts: a scan up to this size loads, a header
 // claiming more is refused with the decoder's own "not valid" message.
 inline constexpr std::int64_t kMaxPixelBufferBytes = std::int64_t{2} * 1024 * 1024 * 1024;
@@ -53,9 +55,16 @@ inline constexpr double kDrawingWorkUnits = 1e9;
 
 class DrawingWork {
 public:
-    explicit DrawingWork(double units = kDrawingWorkUnits) : m_left(units) {}
+    // With a deadline the work is also spent once the deadline has passed, so every check of
+    // the work (between records, before each drawing, inside long steps) is a check of the
+    // clock too. The deadline must outlive the work.
+    explicit DrawingWork(double units = kDrawingWorkUnits, const CpuDeadline* deadline = nullptr)
+        : m_left(units), m_deadline(deadline) {}
 
-    bool spent() const { return m_left <= 0; }
+    bool spent() const;
+    // Whether the deadline has passed, for a long step that has paid for its work already
+    // (a run of glyphs) and stops between its pieces.
+    bool pastDeadline() const { return outOfTime(false); }
     double left() const { return m_left; }
     // Work that may overrun what is left (its size is known once done): taken while
     // anything is left.
@@ -65,7 +74,14 @@ public:
     [[nodiscard]] bool takeWhole(double units);
 
 private:
+    // Reads the clock on every kClockStride-th question only, and always before a costly
+    // step: a thread's CPU clock is a system call, and records come by the million.
+    bool outOfTime(bool costly) const;
+
     double m_left;
+    const CpuDeadline* m_deadline;
+    mutable int m_questionsSinceClock = 0;
+    mutable bool m_late = false;
 };
 
 } // namespace lumadesk

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,8 +26,9 @@ inline void EnsureGuiApplication() {
     (void)application;
 }
 
-// Decodes the bytes and, when they make a picture, converts it: a decoder may refuse
-// with its Failure, never crash, and the picture must be as large as it says.
+// Decodes the bytes and, when they make a picture, draws the preview's part of it and converts
+// it: a decoder may refuse with its Failure, never crash, and the picture must be as large as
+// it says.
 // Far below the panel's 2 GiB: what a picture may hold within the fuzzer's memory bound
 // (sanitizers double it). A file beyond it is refused like a load beyond its budget.
 inline constexpr std::int64_t kFuzzPixelBudget = std::int64_t{256} * 1024 * 1024;
@@ -41,6 +44,16 @@ inline int DecodeOne(Decoder decode, const std::uint8_t* data, std::size_t size)
         const GraphicPtr graphic = decode(bytes, budget);
         if (!graphic) {
             return 0;
+        }
+        // What the preview shows of it, as the panel draws it: a metafile plays only this part.
+        QImage preview(258, 170, QImage::Format_RGB32);
+        preview.fill(Qt::white);
+        {
+            QPainter painter(&preview);
+            graphic->draw(painter,
+                          QPoint((preview.width() - graphic->size().width()) / 2,
+                                 (preview.height() - graphic->size().height()) / 2),
+                          true);
         }
         // Converting copies the picture beside its bitmap: large ones stop at their decode.
         if (qint64{graphic->size().width()} * graphic->size().height() > 16 * 1024 * 1024) {

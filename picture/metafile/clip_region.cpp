@@ -152,6 +152,19 @@ namespace {
 // Path operations cut every element of one against the other's.
 constexpr double kPathElementPairWork = 4;
 
+// The path within `reach` (nothing cut when reach is empty); cutting by a rectangle is one
+// pass over the path's elements.
+QPainterPath Within(const QPainterPath& path, const QRect& reach) {
+    if (reach.isEmpty() || QRectF(reach).contains(path.boundingRect())) {
+        return path;
+    }
+    QPainterPath box;
+    box.addRect(reach);
+    QPainterPath cut = path.intersected(box);
+    cut.setFillRule(path.fillRule());
+    return cut;
+}
+
 std::optional<QPainterPath> BoundedPathOp(const QPainterPath& a, const QPainterPath& b,
                                           ClipArea::Combine mode, DrawingWork& work) {
     const double elements = double(a.elementCount()) + b.elementCount();
@@ -188,7 +201,7 @@ RegionOp RegionOpOf(ClipArea::Combine mode) {
 
 std::optional<ClipArea> ClipArea::Combined(const std::optional<ClipArea>& current,
                                            const ClipArea& other, Combine mode, const QRect& bounds,
-                                           DrawingWork& work) {
+                                           DrawingWork& work, const QRect& reach) {
     if (mode == Combine::Copy) {
         return other;
     }
@@ -199,7 +212,7 @@ std::optional<ClipArea> ClipArea::Combined(const std::optional<ClipArea>& curren
         case Combine::Or:
             return std::nullopt; // everything already
         default:
-            return Combined(ClipArea(QRegion(bounds)), other, mode, bounds, work);
+            return Combined(ClipArea(QRegion(bounds)), other, mode, bounds, work, reach);
         }
     }
     if (current->isRegion() && other.isRegion()) {
@@ -208,7 +221,8 @@ std::optional<ClipArea> ClipArea::Combined(const std::optional<ClipArea>& curren
                             RegionOpOf(mode), work);
         return region ? ClipArea(*region) : current;
     }
-    const auto path = BoundedPathOp(current->path(), other.path(), mode, work);
+    const auto path =
+        BoundedPathOp(Within(current->path(), reach), Within(other.path(), reach), mode, work);
     return path ? ClipArea(*path) : current;
 }
 

@@ -41,11 +41,15 @@ public:
     explicit ClipArea(QPainterPath path) : m_area(std::move(path)) {}
 
     // Combines with another area; Copy replaces. `bounds` stands for "no clip" in the
-    // operations that need an extent (Diff and Xor from everything). When the operation does
-    // not fit the work, the current area stays and the work is spent.
+    // operations that need an extent (Diff and Xor from everything). Paths are cut to `reach`
+    // first, when it is not empty: outside the part of the picture being drawn (and a margin)
+    // their shape makes no pixel, and path operations cost the crossings of their edges,
+    // which a zigzag makes by the ten thousand. When the operation does not fit the work, the
+    // current area stays and the work is spent.
     static std::optional<ClipArea> Combined(const std::optional<ClipArea>& current,
                                             const ClipArea& other, Combine mode,
-                                            const QRect& bounds, DrawingWork& work);
+                                            const QRect& bounds, DrawingWork& work,
+                                            const QRect& reach = QRect());
 
     // Moved by whole pixels; a move that would take it past the pixel range stops there.
     ClipArea translated(QPointF by) const;

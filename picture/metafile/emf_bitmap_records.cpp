@@ -80,7 +80,8 @@ EmrAlphaBlend ReadAlphaBlend(const EmfRecord& record) {
     // BLENDFUNCTION in the ROP's place: SourceConstantAlpha in bits 16-23, AlphaFormat in
     // 24-31; AC_SRC_ALPHA makes the source's fourth byte its premultiplied alpha.
     const int constantAlpha = (blit.rop >> 16) & 0xFF;
-    if (((blit.rop >> 24) & 0xFF) == kAcSrcAlpha && !blit.source.isNull()) {
+    // AC_SRC_ALPHA is a bit: writers set others beside it.
+    if (((blit.rop >> 24) & kAcSrcAlpha) != 0 && !blit.source.isNull()) {
         blit.source = record.dib(84, DibReading::PremultipliedAlpha);
     }
     blit.rop = kSrcCopyRop;

@@ -1,9 +1,10 @@
-// Enhanced metafiles: the header's frame gives the size, then the records are played
-// over QPainter through the device-context stand-in.
+// Enhanced metafiles: the header's frame gives the size; the records are kept and played
+// over QPainter through the device-context stand-in whenever a part is drawn.
 #include "picture/byte_reader.h"
 #include "picture/metafile/emf_play.h"
 #include "picture/metafile/gdi_player.h"
 #include "picture/metafile/metafile_canvas.h"
+#include "picture/metafile/metafile_graphic.h"
 #include "picture/metafile/record_loop.h"
 
 #include <cmath>
@@ -58,22 +59,37 @@ EmfHeader ReadHeader(const ByteReader& file) {
     return header;
 }
 
-} // namespace
+// The checked records with the header's mapping, played from the start on each drawing.
+class EnhancedRecords : public MetafileRecords {
+public:
+    EnhancedRecords(QByteArray records, const EmfHeader& header)
+        : m_records(std::move(records)), m_header(header) {}
 
-GraphicPtr DecodeEnhancedMetafile(const QByteArray& bytes, PixelBudget& budget) {
-    const ByteReader file(bytes);
-    const EmfHeader header = ReadHeader(file);
-    QImage canvas = MetafileCanvas(header.size, budget);
-    {
-        QPainter painter(&canvas);
-        GdiPlayer player(painter, header.deviceToPicture, header.devicePixelsPerMm, header.handles);
-        ForEachRecord(file, 0, RecordFraming::Enhanced,
+    void play(QPainter& painter, QPoint origin, DrawingWork work) const override {
+        GdiPlayer player(painter, m_header.deviceToPicture, m_header.devicePixelsPerMm,
+                         m_header.handles, origin, work);
+        // The records' boxes are inclusive-inclusive: figures keep their right and bottom edge.
+        player.setGraphicsMode(GraphicsMode::Advanced);
+        ForEachRecord(ByteReader(m_records), 0, RecordFraming::Enhanced,
                       [&](quint32 type, const ByteReader& record) {
                           emf::PlayRecord(player, emf::RecordType(type), EmfRecord(record));
                           return !player.workSpent();
                       });
     }
-    return PlayedMetafile(std::move(canvas));
+
+private:
+    QByteArray m_records;
+    EmfHeader m_header;
+};
+
+} // namespace
+
+GraphicPtr DecodeEnhancedMetafile(const QByteArray& bytes, PixelBudget& budget) {
+    const EmfHeader header = ReadHeader(ByteReader(bytes));
+    TakeMetafileCanvas(header.size, budget);
+    return std::make_shared<MetafileGraphic>(
+        header.size, std::make_shared<EnhancedRecords>(
+                         CheckedRecords(bytes, 0, RecordFraming::Enhanced, budget), header));
 }
 
 } // namespace lumadesk

@@ -49,11 +49,19 @@ GdiText EmrTextAt(const EmfRecord& record, qsizetype at, bool wide, int charset)
     return text;
 }
 
+// The graphics mode the text records carry at 24.
+GraphicsMode ModeAt(const EmfRecord& record) {
+    return record.u32(24) == quint32(GraphicsMode::Advanced) ? GraphicsMode::Advanced
+                                                             : GraphicsMode::Compatible;
+}
+
 } // namespace
 
 // Bounds at 8, graphics mode at 24, scales at 28 and 32, the EMRTEXT at 36.
 GdiText ReadExtTextOut(const EmfRecord& record, bool wide, int charset) {
-    return EmrTextAt(record, 36, wide, charset);
+    GdiText text = EmrTextAt(record, 36, wide, charset);
+    text.mode = ModeAt(record);
+    return text;
 }
 
 // As ExtTextOut, with the string count at 36 and the EMRTEXTs from 40.
@@ -63,6 +71,7 @@ std::vector<GdiText> ReadPolyTextOut(const EmfRecord& record, bool wide, int cha
     std::vector<GdiText> texts;
     for (qsizetype i = 0; i < strings; ++i) {
         texts.push_back(EmrTextAt(record, 40 + i * kEmrTextSize, wide, charset));
+        texts.back().mode = ModeAt(record);
     }
     return texts;
 }

@@ -131,6 +131,13 @@ enum class PolyFillMode : int {
     Winding = 2,
 };
 
+// GM_COMPATIBLE leaves a figure's right and bottom edge out and keeps text upright;
+// GM_ADVANCED includes the edges and turns text with the world transform.
+enum class GraphicsMode : int {
+    Compatible = 1,
+    Advanced = 2,
+};
+
 enum class ArcDirection : int {
     CounterClockwise = 1,
     Clockwise = 2,

@@ -37,17 +37,38 @@ QRectF Normalised(const QRectF& rect) {
     return rect.normalized();
 }
 
+// GDI takes a logical point to the nearest device pixel before it draws.
+double NearestPixel(double value) {
+    return std::floor(value + 0.5);
+}
+
+QPainterPath OnPixels(QPainterPath path) {
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        path.setElementPositionAt(i, NearestPixel(element.x), NearestPixel(element.y));
+    }
+    return path;
+}
+
+// Whether a transform keeps rectangles upright (scales and moves only).
+bool Upright(const QTransform& transform) {
+    return transform.m12() == 0 && transform.m21() == 0;
+}
+
 } // namespace
 
 GdiPlayer::GdiPlayer(QPainter& painter, QTransform deviceToPicture, QSizeF devicePixelsPerMm,
-                     int objectSlots)
-    : m_painter(painter), m_deviceToPicture(deviceToPicture),
+                     int objectSlots, QPoint origin, DrawingWork work)
+    : m_painter(painter), m_origin(origin),
+      m_deviceToPicture(deviceToPicture * QTransform::fromTranslate(-origin.x(), -origin.y())),
       m_devicePixelsPerMm(devicePixelsPerMm),
-      m_objects(static_cast<std::size_t>(std::max(objectSlots, 0))) {
+      m_objects(static_cast<std::size_t>(std::max(objectSlots, 0))), m_work(work) {
     for (qint64 slot = 0; slot < static_cast<qint64>(m_objects.size()); ++slot) {
         m_freeSlots.insert(m_freeSlots.end(), slot);
     }
     m_painter.setRenderHint(QPainter::Antialiasing, false);
+    // Hatches and patterns line up with the picture's origin, wherever the part starts.
+    m_painter.setBrushOrigin(-origin);
 }
 
 bool GdiPlayer::spend(const QRectF& pictureArea, double factor, double extra) {
@@ -88,12 +109,36 @@ void GdiPlayer::drawMapped(const QPainterPath& mapped, bool fill, bool stroke) {
 }
 
 void GdiPlayer::draw(const QPainterPath& logical, bool fill, bool stroke) {
-    const QPainterPath mapped = transform().map(logical);
+    const QPainterPath mapped = OnPixels(transform().map(logical));
     if (m_pathOpen) {
         m_path.addPath(mapped);
         return;
     }
     drawMapped(mapped, fill, stroke);
+}
+
+void GdiPlayer::drawInBox(const QRectF& logical, bool fill, const BoxShape& shape) {
+    const QTransform toPicture = transform();
+    if (!Upright(toPicture)) { // turned by the world transform: the outline itself is mapped
+        draw(shape(Normalised(logical), QTransform(), false), fill, true);
+        return;
+    }
+    const QRectF mapped = toPicture.mapRect(Normalised(logical));
+    QRectF box(QPointF(NearestPixel(mapped.left()), NearestPixel(mapped.top())),
+               QPointF(NearestPixel(mapped.right()), NearestPixel(mapped.bottom())));
+    if (m_dc.graphicsMode == GraphicsMode::Compatible) {
+        box.setRight(std::max(box.left(), box.right() - 1));
+        box.setBottom(std::max(box.top(), box.bottom() - 1));
+    }
+    if (box.isEmpty()) {
+        return;
+    }
+    const QPainterPath path = shape(box, toPicture, toPicture.determinant() < 0);
+    if (m_pathOpen) {
+        m_path.addPath(path);
+        return;
+    }
+    drawMapped(path, fill, true);
 }
 
 void GdiPlayer::moveTo(QPointF point) {
@@ -178,25 +223,32 @@ void GdiPlayer::polygons(const std::vector<QPolygonF>& polygons) {
 }
 
 void GdiPlayer::rectangle(const QRectF& rect) {
-    QPainterPath path;
-    path.addRect(Normalised(rect));
-    draw(path, true, true);
+    drawInBox(rect, true, [](const QRectF& box, const QTransform&, bool) {
+        QPainterPath path;
+        path.addRect(box);
+        return path;
+    });
 }
 
 void GdiPlayer::roundRect(const QRectF& rect, QSizeF corner) {
-    QPainterPath path;
-    path.addRoundedRect(Normalised(rect), std::abs(corner.width()) / 2,
-                        std::abs(corner.height()) / 2);
-    draw(path, true, true);
+    drawInBox(rect, true, [corner](const QRectF& box, const QTransform& toBox, bool) {
+        QPainterPath path;
+        path.addRoundedRect(box, std::abs(corner.width() * toBox.m11()) / 2,
+                            std::abs(corner.height() * toBox.m22()) / 2);
+        return path;
+    });
 }
 
 void GdiPlayer::ellipse(const QRectF& rect) {
-    QPainterPath path;
-    path.addEllipse(Normalised(rect));
-    draw(path, true, true);
+    drawInBox(rect, true, [](const QRectF& box, const QTransform&, bool) {
+        QPainterPath path;
+        path.addEllipse(box);
+        return path;
+    });
 }
 
-QPainterPath GdiPlayer::arcPath(const QRectF& box, QPointF start, QPointF end) const {
+QPainterPath GdiPlayer::arcPath(const QRectF& box, QPointF start, QPointF end,
+                                bool mirrored) const {
     const QPointF centre = box.center();
     const auto angle = [&](QPointF point) {
         return std::atan2(-(point.y() - centre.y()) * box.width(),
@@ -205,8 +257,9 @@ QPainterPath GdiPlayer::arcPath(const QRectF& box, QPointF start, QPointF end) c
     };
     const double from = angle(start);
     double sweep = angle(end) - from;
-    // Logical y grows downward, so the default (counterclockwise) direction sweeps up.
-    if (m_dc.clockwise) {
+    // y grows downward, so the default (counterclockwise) direction sweeps up; a mapping that
+    // mirrors the logical space turns the logical direction round on the device.
+    if (m_dc.clockwise != mirrored) {
         if (sweep >= 0) {
             sweep -= 360;
         }
@@ -220,24 +273,29 @@ QPainterPath GdiPlayer::arcPath(const QRectF& box, QPointF start, QPointF end) c
 }
 
 void GdiPlayer::arc(const QRectF& rect, QPointF start, QPointF end, ArcKind kind) {
-    const QRectF box = Normalised(rect);
-    if (box.isEmpty()) {
+    if (Normalised(rect).isEmpty()) {
         return;
     }
-    QPainterPath path;
-    if (kind == ArcKind::Pie) {
-        const QPainterPath arc = arcPath(box, start, end);
-        path.moveTo(box.center());
-        path.lineTo(arc.elementAt(0)); // connectPath would drop a lone move
-        path.connectPath(arc);
-        path.closeSubpath();
-    } else {
-        path = arcPath(box, start, end);
-        if (kind == ArcKind::Chord) {
-            path.closeSubpath();
-        }
-    }
-    draw(path, kind != ArcKind::Arc, true);
+    // GM_COMPATIBLE keeps the direction on the device, GM_ADVANCED in logical space.
+    const bool advanced = m_dc.graphicsMode == GraphicsMode::Advanced;
+    drawInBox(rect, kind != ArcKind::Arc,
+              [&](const QRectF& box, const QTransform& toBox, bool mirrored) {
+                  const QPainterPath arc =
+                      arcPath(box, toBox.map(start), toBox.map(end), advanced && mirrored);
+                  QPainterPath path;
+                  if (kind == ArcKind::Pie) {
+                      path.moveTo(box.center());
+                      path.lineTo(arc.elementAt(0)); // connectPath would drop a lone move
+                      path.connectPath(arc);
+                      path.closeSubpath();
+                      return path;
+                  }
+                  path = arc;
+                  if (kind == ArcKind::Chord) {
+                      path.closeSubpath();
+                  }
+                  return path;
+              });
 }
 
 void GdiPlayer::arcTo(const QRectF& rect, QPointF start, QPointF end) {
@@ -245,7 +303,7 @@ void GdiPlayer::arcTo(const QRectF& rect, QPointF start, QPointF end) {
     if (box.isEmpty()) {
         return;
     }
-    const QPainterPath arc = arcPath(box, start, end);
+    const QPainterPath arc = arcPath(box, start, end, false);
     QPainterPath path(m_dc.position);
     path.lineTo(arc.elementAt(0)); // connectPath would drop a lone move
     path.connectPath(arc);
@@ -294,11 +352,12 @@ void GdiPlayer::polyDraw(const QPolygonF& points, const std::vector<quint8>& typ
 }
 
 void GdiPlayer::setPixel(QPointF point, QColor colour) {
-    const QPointF at = transform().map(point);
+    const QPointF mapped = transform().map(point);
+    const QPointF at(NearestPixel(mapped.x()), NearestPixel(mapped.y()));
     if (!QRectF(canvasRect()).contains(at) || !spend(QRectF(at, QSizeF(1, 1)))) {
         return;
     }
-    m_painter.fillRect(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1), colour);
+    m_painter.fillRect(QRectF(at, QSizeF(1, 1)), colour);
 }
 
 void GdiPlayer::beginPath() {

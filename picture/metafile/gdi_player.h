@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
+#include <functional>
 #include <optional>
 #include <set>
 #include <variant>
@@ -63,6 +64,8 @@ struct GdiText {
     std::vector<double> advances;
     int options = 0;
     std::optional<QRectF> rect;
+    // The mode the text was recorded in (EMF text records carry it).
+    GraphicsMode mode = GraphicsMode::Compatible;
 };
 
 // A blit: the destination in logical units, an optional source bitmap with the part of it
@@ -82,9 +85,11 @@ QColor ColourRef(quint32 value);
 class GdiPlayer {
 public:
     // deviceToPicture takes device units to picture pixels; devicePixelsPerMm serves the
-    // metric mapping modes.
+    // metric mapping modes. The painter's device holds the part of the picture from `origin`
+    // (a picture pixel) on: the player draws in that part's pixels, so a region costs its own
+    // size, not the picture's. `work` is what the drawing may spend (its deadline included).
     GdiPlayer(QPainter& painter, QTransform deviceToPicture, QSizeF devicePixelsPerMm,
-              int objectSlots);
+              int objectSlots, QPoint origin = QPoint(), DrawingWork work = DrawingWork());
 
     // State setters.
     void setMapMode(MapMode mode);
@@ -108,6 +113,8 @@ public:
         m_dc.fillRule = mode == PolyFillMode::Winding ? Qt::WindingFill : Qt::OddEvenFill;
     }
     void setRop2(Rop2 rop2) { m_dc.rop2 = rop2; }
+    // How figures treat their bounding box's right and bottom edge.
+    void setGraphicsMode(GraphicsMode mode) { m_dc.graphicsMode = mode; }
     void setArcDirection(ArcDirection direction) {
         m_dc.clockwise = direction == ArcDirection::Clockwise;
     }
@@ -197,10 +204,18 @@ private:
         QTransform world;
         Rop2 rop2 = Rop2::CopyPen;
         bool clockwise = false;
-        std::optional<ClipArea> clip; // picture pixels
+        GraphicsMode graphicsMode = GraphicsMode::Compatible; // GDI's default
+        std::optional<ClipArea> clip;                         // picture pixels
     };
 
     void draw(const QPainterPath& logical, bool fill, bool stroke);
+    // A figure inside a bounding box (Rectangle, Ellipse, RoundRect, Chord, Pie): the box's
+    // corners on whole pixels, less its right and bottom edge in GM_COMPATIBLE; `shape`
+    // builds the figure's path in picture pixels from that box.
+    // `shape` gets the box, the map of logical points into its space, and whether that map
+    // mirrors them.
+    using BoxShape = std::function<QPainterPath(const QRectF&, const QTransform&, bool)>;
+    void drawInBox(const QRectF& logical, bool fill, const BoxShape& shape);
     void drawMapped(const QPainterPath& mapped, bool fill, bool stroke);
     QPen pen() const;
     QBrush brush() const;
@@ -211,15 +226,17 @@ private:
     std::optional<QRegion> pictureRegion(const GdiRegion& region);
     double scale() const;
     QRect canvasRect() const;
+    QRect clipReach() const;
     // Takes a drawing's work from the picture's: the pixels of its area within the canvas
     // times `factor`, plus `extra`. False, and nothing more is drawn, when it does not fit.
     bool spend(const QRectF& pictureArea, double factor = 1, double extra = 0);
     void fillPieces(const QRegion& pixels, const QBrush& fill);
     void blitThroughPixels(const GdiBlit& blit, const QTransform& sourceToPicture);
-    QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end) const;
+    QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end, bool mirrored) const;
 
     QPainter& m_painter;
-    QTransform m_deviceToPicture;
+    QPoint m_origin;
+    QTransform m_deviceToPicture; // to the device's pixels, m_origin taken off
     QSizeF m_devicePixelsPerMm;
     DcState m_dc;
     std::vector<DcState> m_saved;

@@ -6,12 +6,23 @@
 
 namespace lumadesk {
 
+// Applying a clip path rasterises it over the device's rows each time (a restored state
+// applies it again), so it is paid for like a fill of its edges; once the work is spent the
+// clip shuts everything out, as nothing more is drawn anyway.
+constexpr double kClipEdgeRowWork = 0.25;
+
 void GdiPlayer::applyClip() {
-    if (m_dc.clip) {
-        m_dc.clip->applyTo(m_painter);
-    } else {
+    if (!m_dc.clip) {
         m_painter.setClipping(false);
+        return;
     }
+    if (!m_dc.clip->isRegion() &&
+        !m_work.takeWhole(double(m_dc.clip->pieces()) * std::max(canvasRect().height(), 1) *
+                          kClipEdgeRowWork)) {
+        m_painter.setClipRect(QRect());
+        return;
+    }
+    m_dc.clip->applyTo(m_painter);
 }
 
 QRect GdiPlayer::canvasRect() const {
@@ -22,8 +33,23 @@ QRect GdiPlayer::canvasRect() const {
                   : QRect();
 }
 
+// Beyond the device and this margin a combined clip path is cut away: a later OffsetClipRgn
+// moving the clip by more than the margin would bring the cut edge into view, a price paid
+// for combining zigzag paths at the cost of the part drawn.
+constexpr int kClipReachMargin = 64;
+
+QRect GdiPlayer::clipReach() const {
+    // A recording that measures the drawing holds no pixels to reach.
+    const QPaintDevice* device = m_painter.device();
+    if (!device || device->devType() == QInternal::Picture) {
+        return QRect();
+    }
+    return canvasRect().adjusted(-kClipReachMargin, -kClipReachMargin, kClipReachMargin,
+                                 kClipReachMargin);
+}
+
 void GdiPlayer::combineClip(const ClipArea& area, ClipArea::Combine mode) {
-    m_dc.clip = ClipArea::Combined(m_dc.clip, area, mode, canvasRect(), m_work);
+    m_dc.clip = ClipArea::Combined(m_dc.clip, area, mode, canvasRect(), m_work, clipReach());
     applyClip();
 }
 

@@ -2,6 +2,8 @@
 #include "picture/metafile/gdi_player.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace lumadesk {
 namespace {
@@ -29,6 +31,20 @@ Qt::BrushStyle HatchPattern(HatchStyle hatch) {
 } // namespace
 
 QColor ColourRef(quint32 value) {
+    // PALETTEINDEX(n) (0x0100nnnn) names an entry of the palette; the player selects none, so
+    // it is the default palette's, the system's twenty static colours (past its end: the first).
+    constexpr quint32 kPaletteIndex = 0x01;
+    static const QRgb kDefaultPalette[] = {
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),     qRgb(128, 128, 0),
+        qRgb(0, 0, 128),     qRgb(128, 0, 128),   qRgb(0, 128, 128),   qRgb(192, 192, 192),
+        qRgb(192, 220, 192), qRgb(166, 202, 240), qRgb(255, 251, 240), qRgb(160, 160, 164),
+        qRgb(128, 128, 128), qRgb(255, 0, 0),     qRgb(0, 255, 0),     qRgb(255, 255, 0),
+        qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255),   qRgb(255, 255, 255)};
+    if ((value >> 24) == kPaletteIndex) {
+        const quint32 index = value & 0xffff;
+        return QColor(index < std::size(kDefaultPalette) ? kDefaultPalette[index]
+                                                         : kDefaultPalette[0]);
+    }
     return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
 }
 
@@ -37,8 +53,19 @@ QPen GdiPlayer::pen() const {
     if (style == PenStyle::Null) {
         return Qt::NoPen;
     }
-    const double width = std::clamp(m_dc.pen.width * scale(), 0.0, kMaxPenWidth);
-    QPen pen(m_dc.pen.colour, width < 1 ? 0 : width);
+    // GDI maps a pen's width as the logical points (0, 0) and (width, 0), each to its nearest
+    // pixel: where the mapping puts the origin can make a width one pixel more or less.
+    // Widths of one pixel or less draw one-pixel lines.
+    const QTransform toPicture = transform();
+    const auto nearest = [](QPointF point) {
+        return QPointF(std::floor(point.x() + 0.5), std::floor(point.y() + 0.5));
+    };
+    const QPointF across =
+        nearest(toPicture.map(QPointF(m_dc.pen.width, 0))) - nearest(toPicture.map(QPointF(0, 0)));
+    const double mapped = std::hypot(across.x(), across.y());
+    const double width =
+        std::clamp(std::isfinite(mapped) ? mapped : kMaxPenWidth, 0.0, kMaxPenWidth);
+    QPen pen(m_dc.pen.colour, width <= 1 ? 0 : width);
     if (width <= 1) {
         switch (style) {
         case PenStyle::Dash:
@@ -56,6 +83,11 @@ QPen GdiPlayer::pen() const {
         default:
             break;
         }
+    }
+    if (pen.isCosmetic()) {
+        // A one-pixel line leaves its last pixel out ("up to, but not including" its point).
+        pen.setCapStyle(Qt::FlatCap);
+        return pen;
     }
     switch (m_dc.pen.style & PenStyle::EndCapMask) {
     case PenStyle::EndCapSquare:

@@ -116,7 +116,7 @@ void GdiPlayer::blitThroughPixels(const GdiBlit& blit, const QTransform& sourceT
                              ? m_dc.backgroundColour
                              : QColor(Qt::white));
             QPainter painter(&pattern);
-            painter.setBrushOrigin(-area.topLeft());
+            painter.setBrushOrigin(-area.topLeft() - m_origin);
             painter.fillRect(pattern.rect(), brush());
         }
         const QImage destination =

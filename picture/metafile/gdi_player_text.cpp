@@ -75,7 +75,24 @@ void GdiPlayer::text(const GdiText& given) {
     const bool fromCurrent = (m_dc.textAlign & TextAlign::UpdateCp) != 0;
     const QPointF anchor = toPicture.map(fromCurrent ? m_dc.position : output.reference);
     const double verticalScale = std::hypot(toPicture.m21(), toPicture.m22());
-    const double horizontalScale = std::hypot(toPicture.m11(), toPicture.m12());
+    // GM_COMPATIBLE keeps text upright and scales its height only; in GM_ADVANCED the glyphs
+    // follow the whole transform, turned and slanted with it, upright where the mapping mode
+    // alone flips an axis. Layout is in picture pixels of the font's height.
+    const double angle = -double(m_dc.font.escapement) / 10.0; // tenths of a degree
+    QTransform glyphs = QTransform().rotate(angle);
+    double advanceScale = std::hypot(toPicture.m11(), toPicture.m12());
+    if (output.mode == GraphicsMode::Advanced && verticalScale > 0) {
+        const QTransform page =
+            m_dc.world.isInvertible() ? m_dc.world.inverted() * toPicture : toPicture;
+        const QTransform upright =
+            QTransform::fromScale(page.m11() < 0 ? -1 : 1, page.m22() < 0 ? -1 : 1);
+        const QTransform linear(toPicture.m11(), toPicture.m12(), toPicture.m21(), toPicture.m22(),
+                                0, 0);
+        glyphs =
+            glyphs * upright * linear * QTransform::fromScale(1 / verticalScale, 1 / verticalScale);
+        advanceScale = verticalScale;
+    }
+    const double horizontalScale = advanceScale;
     QFont font(FamilyForFace(m_dc.font.face));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(m_dc.font.weight, 1, 1000)));
     font.setItalic(m_dc.font.italic);
@@ -132,12 +149,10 @@ void GdiPlayer::text(const GdiText& given) {
     default:
         break;
     }
-    // Escapement in tenths of a degree, anticlockwise; a double so INT_MIN negates.
-    const double angle = -double(m_dc.font.escapement) / 10.0;
     const QRectF box(x, y - metrics.ascent(), width, metrics.height());
     const double glyphWork =
         double(count) * (double(font.pixelSize()) * font.pixelSize() + kGlyphWork);
-    if (spend(QTransform().translate(anchor.x(), anchor.y()).rotate(angle).mapRect(box), 1,
+    if (spend((glyphs * QTransform::fromTranslate(anchor.x(), anchor.y())).mapRect(box), 1,
               glyphWork)) {
         m_painter.save();
         if ((output.options & Eto::Clipped) && output.rect) {
@@ -145,7 +160,7 @@ void GdiPlayer::text(const GdiText& given) {
         }
         m_painter.setCompositionMode(Rop2CompositionMode(m_dc.rop2));
         m_painter.translate(anchor);
-        m_painter.rotate(angle);
+        m_painter.setTransform(glyphs, true);
         if (m_dc.opaqueBackground && !(output.options & Eto::Opaque)) {
             m_painter.fillRect(box, m_dc.backgroundColour);
         }
@@ -169,7 +184,7 @@ void GdiPlayer::text(const GdiText& given) {
         } else if (output.advances.empty()) {
             m_painter.drawText(QPointF(x, y), output.text);
         } else {
-            for (qsizetype i = 0; i < count; ++i) {
+            for (qsizetype i = 0; i < count && !m_work.pastDeadline(); ++i) {
                 const QChar c = output.text.at(i);
                 if (c.isLowSurrogate()) {
                     continue;

@@ -2,7 +2,8 @@
 
 #include "base/failure.h"
 #include "picture/picture_limits.h"
-#include "picture/raster_graphic.h"
+
+#include <algorithm>
 
 namespace lumadesk {
 
@@ -10,22 +11,27 @@ Failure InvalidMetafile() {
     return Failure("Metafile is not valid");
 }
 
-QImage MetafileCanvas(QSize size, PixelBudget& budget) {
-    // The canvas and any whole-picture drawing of it come out of the load's pixel budget.
+void TakeMetafileCanvas(QSize size, PixelBudget& budget) {
     if (size.width() <= 0 || size.height() <= 0 || !budget.take(size.width(), size.height(), 4) ||
         !budget.takePictureDrawing(size.width(), size.height())) {
         throw InvalidMetafile();
     }
-    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull()) {
-        throw InvalidMetafile();
-    }
-    canvas.fill(Qt::transparent);
-    return canvas;
 }
 
-GraphicPtr PlayedMetafile(QImage canvas) {
-    return std::make_shared<RasterGraphic>(std::move(canvas));
+QByteArray CheckedRecords(const QByteArray& file, qsizetype at, RecordFraming framing,
+                          PixelBudget& budget) {
+    const ByteReader reader(file);
+    qsizetype end = at;
+    ForEachRecord(reader, at, framing, [&](quint32, const ByteReader& record) {
+        end += record.size();
+        return true;
+    });
+    // The end-of-file record stays out: playing stops where the bytes do.
+    end = std::min(end, file.size());
+    if (!budget.takeBytes(end)) {
+        throw InvalidMetafile();
+    }
+    return QByteArray(file.constData(), end);
 }
 
 } // namespace lumadesk

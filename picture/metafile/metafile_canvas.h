@@ -2,9 +2,10 @@
 
 #include "base/failure.h"
 #include "picture/decoders.h"
+#include "picture/metafile/record_loop.h"
 #include "picture/picture_limits.h"
 
-#include <QImage>
+#include <QByteArray>
 #include <QSize>
 
 namespace lumadesk {
@@ -14,12 +15,17 @@ class PixelBudget;
 // Every metafile fails with the same text.
 Failure InvalidMetafile();
 
-// A transparent bitmap of the metafile's own size, refused as not valid when the
-// recorded size is empty or beyond what is left of the load's pixel budget.
-QImage MetafileCanvas(QSize size, PixelBudget& budget);
+// Takes from the load's pixel budget what the whole picture's canvas and its whole-picture
+// drawing would hold, as if both were made now, and refuses the metafile as not valid when
+// the recorded size is empty or does not fit: a size that no canvas could hold is refused at
+// load, though a drawing of the part shown holds only that part.
+void TakeMetafileCanvas(QSize size, PixelBudget& budget);
 
-// A metafile played onto its canvas keeps its own transparency in every view.
-GraphicPtr PlayedMetafile(QImage canvas);
+// The records from `at` up to where they end (see ForEachRecord): a loaded metafile keeps
+// these bytes, copied, so it outlives the file they were read from. The copy is taken from
+// the load's budget; a file whose records do not fit is refused as not valid.
+QByteArray CheckedRecords(const QByteArray& file, qsizetype at, RecordFraming framing,
+                          PixelBudget& budget);
 
 // The longest side a canvas can have: a canvas one pixel wide, 4 bytes a pixel, at the
 // pixel-buffer bound. Checked before a drawing's measured bounds become whole pixels.

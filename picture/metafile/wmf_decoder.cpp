@@ -1,8 +1,10 @@
-// Windows metafiles: a placeable header gives the size, then the records are played
-// over QPainter through the device-context stand-in.
+// Windows metafiles: a placeable header gives the size; the records are kept and played
+// over QPainter through the device-context stand-in whenever a part is drawn.
 #include "picture/byte_reader.h"
+#include "picture/cpu_deadline.h"
 #include "picture/metafile/gdi_player.h"
 #include "picture/metafile/metafile_canvas.h"
+#include "picture/metafile/metafile_graphic.h"
 #include "picture/metafile/record_loop.h"
 #include "picture/metafile/wmf_play.h"
 
@@ -76,11 +78,11 @@ Header ReadHeader(const ByteReader& file) {
     return header;
 }
 
-// Plays every record onto a painter whose device the header's frame fills.
-void PlayAll(const ByteReader& file, const Header& header, QPainter& painter,
-             const QTransform& deviceToPicture) {
-    GdiPlayer player(painter, deviceToPicture, QSizeF(kScreenDpi / 25.4, kScreenDpi / 25.4),
-                     header.objects);
+// Plays every record onto a painter whose device holds the header's frame from `origin` on.
+void PlayAll(const ByteReader& file, const Header& header, QPainter& painter, QPoint origin,
+             DrawingWork work) {
+    GdiPlayer player(painter, QTransform(), QSizeF(kScreenDpi / 25.4, kScreenDpi / 25.4),
+                     header.objects, origin, work);
     player.setMapMode(MapMode::Anisotropic);
     player.setWindowOrg(header.box.topLeft());
     player.setWindowExt(header.box.size());
@@ -94,7 +96,7 @@ void PlayAll(const ByteReader& file, const Header& header, QPainter& painter,
 }
 
 // The bounds of what a metafile without size draws, in its logical units (one per pixel).
-QRectF DrawingBounds(const ByteReader& file, const Header& header) {
+QRectF DrawingBounds(const ByteReader& file, const Header& header, DrawingWork work) {
     // Recorded, not drawn: the recording knows the bounds of every drawing.
     Header unscaled = header;
     unscaled.box = QRectF(0, 0, 1, 1);
@@ -102,7 +104,7 @@ QRectF DrawingBounds(const ByteReader& file, const Header& header) {
     QPicture recording;
     {
         QPainter painter(&recording);
-        PlayAll(file, unscaled, painter, QTransform());
+        PlayAll(file, unscaled, painter, QPoint(), work);
     }
     // From the corners: QRect's own width and height overflow for a drawing that reaches the
     // int limits.
@@ -110,9 +112,25 @@ QRectF DrawingBounds(const ByteReader& file, const Header& header) {
     if (!bounds.isValid()) {
         return QRectF();
     }
+    // A one-pixel outline along the right and bottom edge sets the pixels after them.
     return QRectF(QPointF(bounds.left(), bounds.top()),
-                  QPointF(double(bounds.right()) + 1, double(bounds.bottom()) + 1));
+                  QPointF(double(bounds.right()) + 2, double(bounds.bottom()) + 2));
 }
+
+// The checked records with the header's frame, played from the start on each drawing.
+class WindowsRecords : public MetafileRecords {
+public:
+    WindowsRecords(QByteArray records, const Header& header)
+        : m_records(std::move(records)), m_header(header) {}
+
+    void play(QPainter& painter, QPoint origin, DrawingWork work) const override {
+        PlayAll(ByteReader(m_records), m_header, painter, origin, work);
+    }
+
+private:
+    QByteArray m_records;
+    Header m_header;
+};
 
 } // namespace
 
@@ -120,8 +138,11 @@ GraphicPtr DecodeWindowsMetafile(const QByteArray& bytes, PixelBudget& budget) {
     const ByteReader file(bytes);
     Header header = ReadHeader(file);
     if (header.size.isEmpty()) {
-        // Neither a placeable header nor a window: the frame is what it draws.
-        const QRectF bounds = DrawingBounds(file, header);
+        // Neither a placeable header nor a window: the frame is what it draws, measured
+        // within the load's own allowance.
+        const CpuDeadline deadline(kPreviewCpuAllowance);
+        const QRectF bounds =
+            DrawingBounds(file, header, DrawingWork(kDrawingWorkUnits, &deadline));
         // Whole pixels, and no side longer than any canvas the budget allows.
         if (bounds.isEmpty() || bounds.width() > kMaxCanvasSide ||
             bounds.height() > kMaxCanvasSide) {
@@ -130,12 +151,11 @@ GraphicPtr DecodeWindowsMetafile(const QByteArray& bytes, PixelBudget& budget) {
         header.box = bounds;
         header.size = QSize(int(bounds.width()), int(bounds.height()));
     }
-    QImage canvas = MetafileCanvas(header.size, budget);
-    {
-        QPainter painter(&canvas);
-        PlayAll(file, header, painter, QTransform());
-    }
-    return PlayedMetafile(std::move(canvas));
+    TakeMetafileCanvas(header.size, budget);
+    return std::make_shared<MetafileGraphic>(
+        header.size,
+        std::make_shared<WindowsRecords>(
+            CheckedRecords(bytes, header.recordsAt, RecordFraming::Windows, budget), header));
 }
 
 } // namespace lumadesk

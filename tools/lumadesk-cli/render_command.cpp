@@ -42,14 +42,16 @@ void DrawPreviewArea(const Picture& picture) {
         true);
 }
 
-QImage RenderOpaque(const Picture& picture) {
-    QImage canvas(picture.width(), picture.height(), QImage::Format_RGB32);
+// The whole picture, opaque: what an opaque view draws, from the picture's one conversion
+// (a metafile plays its records once for it).
+QImage RenderOpaque(const QImage& whole) {
+    QImage canvas(whole.size(), QImage::Format_RGB32);
     if (canvas.isNull()) {
         throw Failure("Out of memory");
     }
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
-    picture.draw(painter, QPoint(0, 0), false);
+    painter.drawImage(QPoint(0, 0), whole);
     return canvas;
 }
 
@@ -69,12 +71,12 @@ void RunRender(const CommandLine& line, std::ostream& out) {
         out << picture.width() << 'x' << picture.height() << '\n';
         return;
     }
-    picture.toImage();
+    const QImage converted = picture.toImage();
     if (picture.isEmpty()) {
         out << "0x0\n";
         return;
     }
-    const QImage image = RenderOpaque(picture);
+    const QImage image = RenderOpaque(converted);
     if (!image.save(QString::fromStdString(args[1]), "PNG")) {
         throw Failure("Cannot create file \"" + args[1] + "\".");
     }

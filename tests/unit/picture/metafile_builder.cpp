@@ -94,15 +94,19 @@ EmfBuilder& EmfBuilder::font(std::uint32_t slot, int height, int escapement, con
 }
 
 EmfBuilder& EmfBuilder::textOut(int x, int y, const QString& text, std::uint32_t options,
-                                const QRect& box) {
+                                const QRect& box, std::uint32_t graphicsMode,
+                                const std::vector<std::int32_t>& advances) {
     constexpr std::int32_t kOne = 0x3F800000; // 1.0f
     constexpr std::int32_t kStringAt = 76;
+    const auto advancesAt =
+        advances.empty() ? 0 : std::int32_t(kStringAt + (text.size() * 2 + 3) / 4 * 4);
     QByteArray body;
-    // Bounds, GM_COMPATIBLE, the two scales, then EMRTEXT: reference, count, string offset,
-    // options and their rectangle (a null QRect writes zeros), no advances.
-    for (const std::int32_t word : {0, 0, m_width - 1, m_height - 1, 1, kOne, kOne, x, y,
-                                    std::int32_t(text.size()), kStringAt, std::int32_t(options),
-                                    box.left(), box.top(), box.right() + 1, box.bottom() + 1, 0}) {
+    // Bounds, the graphics mode, the two scales, then EMRTEXT: reference, count, string
+    // offset, options and their rectangle (a null QRect writes zeros), advances offset.
+    for (const std::int32_t word :
+         {0, 0, m_width - 1, m_height - 1, std::int32_t(graphicsMode), kOne, kOne, x, y,
+          std::int32_t(text.size()), kStringAt, std::int32_t(options), box.left(), box.top(),
+          box.right() + 1, box.bottom() + 1, advancesAt}) {
         AppendU32(body, std::uint32_t(word));
     }
     for (const QChar c : text) {
@@ -110,6 +114,9 @@ EmfBuilder& EmfBuilder::textOut(int x, int y, const QString& text, std::uint32_t
     }
     while (body.size() % 4 != 0) {
         body.append('\0');
+    }
+    for (const std::int32_t advance : advances) {
+        AppendU32(body, std::uint32_t(advance));
     }
     return record(84, body);
 }

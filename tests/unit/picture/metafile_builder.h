@@ -35,9 +35,11 @@ public:
     // height) and escapement in tenths of a degree, in the face given (empty: the default).
     EmfBuilder& font(std::uint32_t slot, int height, int escapement, const QString& face = {});
     // EMR_EXTTEXTOUTW: the text at the reference point with the ETO options and their
-    // rectangle (right and bottom exclusive), without advances.
+    // rectangle (right and bottom exclusive), recorded in the graphics mode given, with the
+    // advance words given (none: no advances).
     EmfBuilder& textOut(int x, int y, const QString& text, std::uint32_t options = 0,
-                        const QRect& box = {});
+                        const QRect& box = {}, std::uint32_t graphicsMode = 1,
+                        const std::vector<std::int32_t>& advances = {});
     // EMR_MASKBLT: destination, the ROP4 (foreground ROP3 in its low word, background ROP3
     // in its high byte), the source read from (sourceX, 0) and the monochrome mask from its
     // origin; the mask's 1 bits take the foreground operation.

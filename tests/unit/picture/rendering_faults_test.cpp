@@ -56,6 +56,52 @@ TEST(RenderingFaults, PerPixelAlphaBlendsOntoWhatIsBelow) {
     EXPECT_TRUE(Near(faded.pixel(18, 20), qRgb(191, 0, 64), 3)) << std::hex << faded.pixel(18, 20);
 }
 
+// An icon above its file name, as Windows applications write a document shown as an icon: a
+// 4 x 4 icon whose border is transparent (0, 0, 0, 0) around a blue centre, blended onto
+// white from a 32-bit DIB with bit fields, and the name in PALETTEINDEX(7). GDI blends the
+// border away and draws the name light grey; black would show as a square and as heavy text.
+TEST(RenderingFaults, IconsShownAsDocumentsBlendAndLabelInPaletteColours) {
+    QByteArray icon;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const bool centre = (x == 1 || x == 2) && (y == 1 || y == 2);
+            AppendU32(icon, centre ? 0xFF0000FFu : 0u); // BGRA: opaque blue, or nothing
+        }
+    }
+    const QByteArray bitFields = InfoHeader(4, 4, 32, 3, {0xFF0000, 0xFF00, 0xFF});
+    const struct {
+        const char* what;
+        QByteArray header;
+        std::uint32_t blend;
+    } cases[] = {
+        {"BI_BITFIELDS source", bitFields, 0x01FF0000},
+        {"AlphaFormat with a bit besides AC_SRC_ALPHA", InfoHeader(4, 4, 32), 0x03FF0000},
+    };
+    for (const auto& c : cases) {
+        EmfBuilder emf(48, 48);
+        emf.record(37, {kNullPen}).solidBrush(1, 0xFFFFFF).select(1).rectangle(0, 0, 48, 48);
+        emf.stretchBlit(kEmrAlphaBlend, 8, 0, 32, 32, c.blend, c.header, icon, 4, 4);
+        const QImage image = Played(emf.bytes());
+        EXPECT_EQ(image.pixel(10, 2), qRgb(255, 255, 255)) << c.what << ": the border blends away";
+        EXPECT_EQ(image.pixel(24, 16), qRgb(0, 0, 255)) << c.what;
+    }
+    EmfBuilder label(48, 48);
+    label.record(18, {1}).record(24, {0x01000007}); // TRANSPARENT; PALETTEINDEX(7)
+    label.font(1, -16, 0, QStringLiteral("Liberation Sans")).select(1);
+    label.textOut(2, 30, QStringLiteral("HHH"));
+    const QImage text = Played(label.bytes());
+    int grey = 0, dark = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            const QRgb pixel = text.pixel(x, y);
+            grey += pixel == qRgb(192, 192, 192);
+            dark += qAlpha(pixel) == 255 && qGray(pixel) < 150;
+        }
+    }
+    EXPECT_GT(grey, 20) << "the default palette's entry 7 is light grey";
+    EXPECT_EQ(dark, 0);
+}
+
 // Two squares drawn as straight cubic curves from MoveToEx, each side's control points on
 // the side; filled, exactly the two squares are painted whether their figures are closed.
 TEST(RenderingFaults, CurvesInsidePathsContinueTheirOwnFigure) {
