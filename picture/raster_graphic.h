@@ -30,12 +30,21 @@ private:
 // The image with every pixel of the key colour left out.
 QImage WithoutColour(const QImage& image, QRgb key);
 
+// The pixels of a picture of this size drawn with its top-left at topLeft that can reach the
+// painter's device (and clip), in the picture's own coordinates: all of it when the painter
+// does more than move (which is always right), nothing when none of it is on screen.
+QRect ShownRect(const QPainter& painter, const QPoint& topLeft, const QSize& size);
+
 // The part of an image drawn with its top-left at topLeft that can reach the painter's
 // device (and clip), as an image sharing the original's bytes; partTopLeft receives where
 // that part goes. Drawing converts pixels to the device's format, so a scan of which the
 // view shows a corner must hand over only that corner.
 QImage PartOnScreen(const QImage& image, const QPainter& painter, const QPoint& topLeft,
                     QPoint* partTopLeft);
+
+// The pixels of rect (inside the image, of 8 bits a pixel or more) as an image sharing the
+// original's bytes, which must outlive it.
+QImage SharedPart(const QImage& image, const QRect& rect);
 
 // Draws the part of the image on screen.
 void DrawPartOnScreen(QPainter& painter, const QPoint& topLeft, const QImage& image);

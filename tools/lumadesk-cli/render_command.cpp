@@ -69,11 +69,14 @@ void RunRender(const CommandLine& line, std::ostream& out) {
         out << picture.width() << 'x' << picture.height() << '\n';
         return;
     }
-    picture.toImage();
     if (picture.isEmpty()) {
+        // An empty JPEG fails here, as at its first drawing.
+        picture.toImage();
         out << "0x0\n";
         return;
     }
+    // The whole picture is asked for: decoded whole now, not within a drawing's allowance.
+    picture.prepare(false);
     const QImage image = RenderOpaque(picture);
     if (!image.save(QString::fromStdString(args[1]), "PNG")) {
         throw Failure("Cannot create file \"" + args[1] + "\".");
