@@ -5,8 +5,17 @@
 
 namespace lumadesk {
 
-RasterGraphic::RasterGraphic(QImage opaque, TransparentMaker makeTransparent)
-    : m_opaque(std::move(opaque)), m_makeTransparent(std::move(makeTransparent)) {}
+RasterGraphic::RasterGraphic(QImage opaque, TransparentMaker makeTransparent,
+                             QImage::Format wholeFormat)
+    : m_opaque(std::move(opaque)), m_makeTransparent(std::move(makeTransparent)),
+      m_wholeFormat(wholeFormat) {}
+
+QImage RasterGraphic::toImage() const {
+    if (m_wholeFormat == QImage::Format_Invalid || m_opaque.format() == m_wholeFormat) {
+        return m_opaque;
+    }
+    return m_opaque.convertToFormat(m_wholeFormat);
+}
 
 void RasterGraphic::draw(QPainter& painter, const QPoint& topLeft, bool transparent) const {
     if (m_opaque.isNull()) {

@@ -16,15 +16,19 @@ class RasterGraphic : public Graphic {
 public:
     using TransparentMaker = std::function<QImage(const QImage& opaquePart)>;
 
-    explicit RasterGraphic(QImage opaque, TransparentMaker makeTransparent = {});
+    // wholeFormat: the form toImage() gives, when the image is kept in a smaller one (a
+    // palette bitmap stays a palette image; only the part drawn is ever converted).
+    explicit RasterGraphic(QImage opaque, TransparentMaker makeTransparent = {},
+                           QImage::Format wholeFormat = QImage::Format_Invalid);
 
     QSize size() const override { return m_opaque.size(); }
     void draw(QPainter& painter, const QPoint& topLeft, bool transparent) const override;
-    QImage toImage() const override { return m_opaque; }
+    QImage toImage() const override;
 
 private:
     QImage m_opaque;
     TransparentMaker m_makeTransparent;
+    QImage::Format m_wholeFormat;
 };
 
 // The image with every pixel of the key colour left out.
