@@ -292,6 +292,14 @@ void TfrmClient::restoreFromTray(QSystemTrayIcon::ActivationReason) {
     m_model.restoreFromTray();
 }
 
+void TfrmClient::setZoomWindow(TForm_zoom* zoomWindow) {
+    m_zoomWindow = zoomWindow;
+    // The zoom window draws what the preview did not decode: a failure met there is reported
+    // like the preview's, once, after the painting.
+    connect(m_zoomWindow->page(), &ImageView::drawFailed, this,
+            [](const QString& message) { ShowErrorBox(message.toStdString()); });
+}
+
 void TfrmClient::imgMainDblClick() {
     if (m_zoomWindow == nullptr) {
         return;

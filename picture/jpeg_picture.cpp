@@ -127,10 +127,20 @@ void JpegGraphic::endRows(int code) const {
     m_complete = true;
 }
 
-void JpegGraphic::decodeRowsTo(int end, const CpuDeadline& deadline) const {
-    if (m_complete || m_rowsDone >= end) {
-        return;
+void JpegGraphic::decodeRowsTo(int end, const CpuDeadline& deadline, Lock& lock) const {
+    // A turn's rows at a time, letting go of the picture between turns: a drawing of rows
+    // already decoded (the preview's, on the window thread) waits one turn at most.
+    constexpr int kRowsPerTurn = 128;
+    while (!m_complete && m_rowsDone < end) {
+        if (!decodeRowsTurn(std::min(end, m_rowsDone + kRowsPerTurn), deadline)) {
+            return;
+        }
+        lock.unlock();
+        lock.lock();
     }
+}
+
+bool JpegGraphic::decodeRowsTurn(int end, const CpuDeadline& deadline) const {
     const bool palette = decodesToPalette();
     if (!m_rows) {
         if (m_bitmap.isNull()) {
@@ -140,7 +150,7 @@ void JpegGraphic::decodeRowsTo(int end, const CpuDeadline& deadline) const {
             if (m_bitmap.isNull()) {
                 noteFailure(JERR_OUT_OF_MEMORY);
                 m_complete = true;
-                return;
+                return false;
             }
             m_bitmapBits = m_bitmap.bits();
         }
@@ -149,7 +159,7 @@ void JpegGraphic::decodeRowsTo(int end, const CpuDeadline& deadline) const {
                                                       m_decodeMemoryLimit);
         if (const int code = m_rows->start(deadline)) {
             endRows(code);
-            return;
+            return false;
         }
         if (palette) {
             QList<QRgb> table;
@@ -169,16 +179,18 @@ void JpegGraphic::decodeRowsTo(int end, const CpuDeadline& deadline) const {
                          std::min(end, m_size.height()), deadline);
     m_rowsDone = m_rows->nextRow();
     if (code == jpeg::kDeadlinePassed) {
-        return;
+        return false;
     }
     if (code != 0) {
         endRows(code);
-        return;
+        return false;
     }
     if (m_rowsDone >= m_size.height()) {
         // The stream is read to its end, where a late failure may still come.
         endRows(m_rows->finish());
+        return false;
     }
+    return true;
 }
 
 void JpegGraphic::decodeRegion(const QRect& shown, const CpuDeadline& deadline) const {
@@ -213,22 +225,24 @@ void JpegGraphic::decodeRegion(const QRect& shown, const CpuDeadline& deadline) 
     m_region = region;
 }
 
-QImage JpegGraphic::decodedPart(const QRect& shown, const CpuDeadline& deadline, QPoint* at) const {
+QImage JpegGraphic::decodedPart(const QRect& shown, const CpuDeadline& deadline, Lock& lock,
+                                QPoint* at) const {
     *at = shown.topLeft();
     if (shown.isEmpty()) {
         return QImage();
     }
     const int end = shown.y() + shown.height();
     if (!m_complete && m_rowsDone < end) {
-        const bool fromTheTop = decodesToPalette() || m_rows || m_rowsDone > 0 || shown.y() == 0;
-        if (!fromTheTop && !m_regionRect.contains(shown)) {
-            decodeRegion(shown, deadline);
-        }
-        if (!fromTheTop) {
-            // A copy: a later part may replace the region while this one is drawn.
+        // A copy: a later part may replace the region while this one is drawn.
+        if (m_regionRect.contains(shown)) {
             return m_region.copy(shown.translated(-m_regionRect.topLeft()));
         }
-        decodeRowsTo(end, deadline);
+        const bool fromTheTop = decodesToPalette() || m_rows || m_rowsDone > 0 || shown.y() == 0;
+        if (!fromTheTop) {
+            decodeRegion(shown, deadline);
+            return m_region.copy(shown.translated(-m_regionRect.topLeft()));
+        }
+        decodeRowsTo(end, deadline, lock);
     }
     const int rows = m_complete ? shown.height() : std::min(m_rowsDone, end) - shown.y();
     if (rows <= 0) {
@@ -237,7 +251,7 @@ QImage JpegGraphic::decodedPart(const QRect& shown, const CpuDeadline& deadline,
     return SharedPart(m_bitmap, QRect(shown.x(), shown.y(), shown.width(), rows));
 }
 
-void JpegGraphic::decodeWhole() const {
+void JpegGraphic::decodeWhole(Lock& lock) const {
     if (m_complete) {
         return;
     }
@@ -278,45 +292,36 @@ void JpegGraphic::decodeWhole() const {
     // Goes on where the drawings stopped, without a deadline: the whole picture was asked for.
     const CpuDeadline unlimited = CpuDeadline::Unlimited();
     while (!m_complete) {
-        decodeRowsTo(m_size.height(), unlimited);
+        decodeRowsTo(m_size.height(), unlimited, lock);
     }
 }
 
 void JpegGraphic::prepare(bool) const {
-    // A few hundred rows at a time, so that a drawing of what is decoded waits little.
-    constexpr int kRowsPerTurn = 256;
-    const CpuDeadline unlimited = CpuDeadline::Unlimited();
-    for (;;) {
-        const std::lock_guard lock(m_mutex);
-        if (m_complete || m_size.isEmpty() || (!m_rows && m_rowsDone == 0)) {
-            decodeWhole();
-            return;
-        }
-        decodeRowsTo(m_rowsDone + kRowsPerTurn, unlimited);
-    }
+    Lock lock(m_mutex);
+    decodeWhole(lock);
 }
 
 void JpegGraphic::prepareRegion(const QRect& shown) const {
-    const std::lock_guard lock(m_mutex);
+    Lock lock(m_mutex);
     if (m_size.isEmpty()) {
-        decodeWhole();
+        decodeWhole(lock);
         return;
     }
     const CpuDeadline deadline(kPreviewCpuAllowance);
     QPoint at;
-    decodedPart(shown & QRect(QPoint(0, 0), m_size), deadline, &at);
+    decodedPart(shown & QRect(QPoint(0, 0), m_size), deadline, lock, &at);
 }
 
 void JpegGraphic::draw(QPainter& painter, const QPoint& topLeft, bool) const {
     QImage part;
     QPoint at;
     {
-        const std::lock_guard lock(m_mutex);
+        Lock lock(m_mutex);
         if (m_size.isEmpty()) {
-            decodeWhole();
+            decodeWhole(lock);
         } else {
             const CpuDeadline deadline(kPreviewCpuAllowance);
-            part = decodedPart(ShownRect(painter, topLeft, m_size), deadline, &at);
+            part = decodedPart(ShownRect(painter, topLeft, m_size), deadline, lock, &at);
         }
         throwPendingFailure();
     }
@@ -326,8 +331,8 @@ void JpegGraphic::draw(QPainter& painter, const QPoint& topLeft, bool) const {
 }
 
 QImage JpegGraphic::toImage() const {
-    const std::lock_guard lock(m_mutex);
-    decodeWhole();
+    Lock lock(m_mutex);
+    decodeWhole(lock);
     throwPendingFailure();
     return m_bitmap;
 }

@@ -56,12 +56,18 @@ public:
     bool decodesToPalette() const;
 
 private:
+    using Lock = std::unique_lock<std::mutex>;
+
     // The decoded pixels of `shown`, as an image whose top-left is *at; decodes what is
-    // missing within the deadline. Null when nothing of it is decoded. Lock held.
-    QImage decodedPart(const QRect& shown, const CpuDeadline& deadline, QPoint* at) const;
+    // missing within the deadline. Null when nothing of it is decoded. Called with the lock
+    // held, which decoding from the top lets go of between turns.
+    QImage decodedPart(const QRect& shown, const CpuDeadline& deadline, Lock& lock,
+                       QPoint* at) const;
     void decodeRegion(const QRect& shown, const CpuDeadline& deadline) const;
-    void decodeRowsTo(int end, const CpuDeadline& deadline) const;
-    void decodeWhole() const;
+    void decodeRowsTo(int end, const CpuDeadline& deadline, Lock& lock) const;
+    // One turn of rows; false when the decoder from the top stopped (deadline, end, failure).
+    bool decodeRowsTurn(int end, const CpuDeadline& deadline) const;
+    void decodeWhole(Lock& lock) const;
     void endRows(int code) const;
     void noteFailure(int code) const;
     // Throws the failure met and not yet thrown, once for the picture and all its copies.
