@@ -294,6 +294,9 @@ void TfrmClient::restoreFromTray(QSystemTrayIcon::ActivationReason) {
 
 void TfrmClient::setZoomWindow(TForm_zoom* zoomWindow) {
     m_zoomWindow = zoomWindow;
+    if (m_zoomWindow == nullptr) {
+        return;
+    }
     // The zoom window draws what the preview did not decode: a failure met there is reported
     // like the preview's, once, after the painting.
     connect(m_zoomWindow->page(), &ImageView::drawFailed, this,

@@ -40,6 +40,8 @@ public:
     // How many tiles are kept, and their bytes.
     int tileCount() const { return static_cast<int>(m_tiles.size()); }
     qsizetype cacheBytes() const { return m_cacheBytes; }
+    // Tiles asked for and not arrived yet.
+    int pendingTiles() const { return static_cast<int>(m_pending.size()); }
     // Waits until every drawing asked for, and the rest of the picture's work, is done and
     // what was drawn has arrived (for tests and benchmarks).
     void waitForDrawings();

@@ -324,8 +324,12 @@ int Decompressor::skipRows(int count, const CpuDeadline& deadline) {
     if (setjmp(s.manager.jump)) {
         return s.end(s.manager.base.msg_code);
     }
-    // A few row groups a call, so that a deadline is seen on the way down a tall picture.
-    constexpr JDIMENSION kRowsPerSkip = 8 * kRowGroup;
+    // About four million pixels' rows a call, so that a deadline is seen on the way down a tall
+    // picture; each call also decodes in full the row groups at its ends, so not many more.
+    constexpr JDIMENSION kPixelsPerSkip = 1u << 22;
+    const JDIMENSION kRowsPerSkip = std::max<JDIMENSION>(
+        kRowGroup,
+        kPixelsPerSkip / std::max<JDIMENSION>(s.cinfo.output_width, 1) / kRowGroup * kRowGroup);
     auto left = static_cast<JDIMENSION>(std::max(count, 0));
     const JDIMENSION last = s.cinfo.output_height;
     while (left > 0 && s.cinfo.output_scanline < last) {
