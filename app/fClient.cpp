@@ -293,14 +293,15 @@ void TfrmClient::restoreFromTray(QSystemTrayIcon::ActivationReason) {
 }
 
 void TfrmClient::setZoomWindow(TForm_zoom* zoomWindow) {
+    disconnect(m_zoomFailures);
     m_zoomWindow = zoomWindow;
     if (m_zoomWindow == nullptr) {
         return;
     }
     // The zoom window draws what the preview did not decode: a failure met there is reported
     // like the preview's, once, after the painting.
-    connect(m_zoomWindow->page(), &ImageView::drawFailed, this,
-            [](const QString& message) { ShowErrorBox(message.toStdString()); });
+    m_zoomFailures = connect(m_zoomWindow->page(), &ImageView::drawFailed, this,
+                             [](const QString& message) { ShowErrorBox(message.toStdString()); });
 }
 
 void TfrmClient::imgMainDblClick() {

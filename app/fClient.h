@@ -106,4 +106,5 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
     lumadesk::WindowPlacement* m_placement = nullptr;
     lumadesk::TForm_zoom* m_zoomWindow = nullptr;
+    QMetaObject::Connection m_zoomFailures;
 };
