@@ -356,6 +356,25 @@ TEST_F(JpegTest, ThePreviewDecodesItsMiddleAndTheWholeDecodesOnceMore) {
     EXPECT_EQ(JpegDecodeCount(), before + 2);
 }
 
+TEST_F(JpegTest, APaletteDependsOnTheRowsAboveSoThePreviewDecodesFromTheTop) {
+    QTemporaryDir folder;
+    const std::string page = WriteNoisyPage(folder);
+    const struct {
+        const char* options;
+        int screenDepth;
+    } cases[] = {{"-grayscale", 24}, {"-sample 2x2", 8}};
+    const QRect shown = PreviewShownRect(QSize(1240, 1010));
+    for (const auto& c : cases) {
+        const std::string file =
+            Cjpeg(page, c.options,
+                  folder.filePath(QString::number(c.screenDepth) + ".jpg").toStdString());
+        const Picture preview = LoadPreviewPictureAhead(file, c.screenDepth);
+        EXPECT_EQ(DrawnInView(preview, shown.size(), -shown.topLeft()),
+                  test::DjpegOutput(file, "-colors 236 -ppm").copy(shown))
+            << c.options;
+    }
+}
+
 TEST_F(JpegTest, ADecodePastItsDeadlineStopsAndGoesOnWhereItStopped) {
     QTemporaryDir folder;
     const std::string file = Cjpeg(WriteNoisyPage(folder), "-sample 2x2 -progressive",
