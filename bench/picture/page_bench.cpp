@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -173,10 +174,19 @@ double ZoomFirstView(lumadesk::TForm_zoom& zoom, const lumadesk::Picture& pictur
     while (!zoom.windowHandle() || !zoom.windowHandle()->isExposed()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    zoom.scrollBox()->viewport()->repaint();
     const lumadesk::PictureTiles* tiles = zoom.page()->tiles();
-    while (tiles && (tiles->tileCount() == 0 || tiles->pendingTiles() > 0)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Waits for the tiles without spinning: the worker needs the cores.
+    QEventLoop arrival;
+    if (tiles) {
+        QObject::connect(tiles, &lumadesk::PictureTiles::tilesArrived, &arrival, [&] {
+            if (tiles->pendingTiles() == 0) {
+                arrival.quit();
+            }
+        });
+    }
+    zoom.scrollBox()->viewport()->repaint();
+    if (tiles && (tiles->tileCount() == 0 || tiles->pendingTiles() > 0)) {
+        arrival.exec();
     }
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }

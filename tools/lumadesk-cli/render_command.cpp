@@ -3,12 +3,14 @@
 #include "base/failure.h"
 #include "picture/decoders.h"
 #include "picture/picture.h"
+#include "picture/picture_file.h"
 #include "picture/picture_limits.h"
 #include "picture/preview_picture.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <optional>
 
 namespace lumadesk::cli {
 namespace {
@@ -57,8 +59,13 @@ QImage RenderOpaque(const Picture& picture) {
 
 void RunRender(const CommandLine& line, std::ostream& out) {
     const auto& args = line.arguments;
-    EnsureGuiApplication();
     const bool whole = args.size() == 2;
+    // A JPEG's preview is libjpeg and plain image painting: no text, no image plugin, so no
+    // application object, whose start would cost as much as the decode of a scan's middle.
+    const std::optional<PictureKind> kind = PictureKindForExtension(PictureExtension(args.at(0)));
+    if (whole || kind != PictureKind::Jpeg) {
+        EnsureGuiApplication();
+    }
     // A whole-picture render needs a full canvas on top of what the preview needs.
     PixelBudget budget(kMaxPixelBufferBytes, whole ? 4 : 0);
     // No screen: the file's own colours, as on a true-colour screen.
