@@ -298,6 +298,18 @@ void TfrmClient::restoreFromTray(QSystemTrayIcon::ActivationReason) {
     m_model.restoreFromTray();
 }
 
+void TfrmClient::setZoomWindow(TForm_zoom* zoomWindow) {
+    disconnect(m_zoomFailures);
+    m_zoomWindow = zoomWindow;
+    if (m_zoomWindow == nullptr) {
+        return;
+    }
+    // The zoom window draws what the preview did not decode: a failure met there is reported
+    // like the preview's, once, after the painting.
+    m_zoomFailures = connect(m_zoomWindow->page(), &ImageView::drawFailed, this,
+                             [](const QString& message) { ShowErrorBox(message.toStdString()); });
+}
+
 void TfrmClient::imgMainDblClick() {
     if (m_zoomWindow == nullptr) {
         return;

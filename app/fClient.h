@@ -42,7 +42,7 @@ public:
     // The creation step: the options area starts closed.
     void FormCreate();
     // The window that the preview's double click fills and shows; none before it exists.
-    void setZoomWindow(lumadesk::TForm_zoom* zoomWindow) { m_zoomWindow = zoomWindow; }
+    void setZoomWindow(lumadesk::TForm_zoom* zoomWindow);
 
     lumadesk::MainWindowModel& model() { return m_model; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
@@ -112,4 +112,5 @@ private:
     lumadesk::WindowPlacement* m_placement = nullptr;
     lumadesk::TrayHiding* m_trayHiding = nullptr;
     lumadesk::TForm_zoom* m_zoomWindow = nullptr;
+    QMetaObject::Connection m_zoomFailures;
 };

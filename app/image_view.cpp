@@ -1,13 +1,31 @@
 #include "app/image_view.h"
 
+#include "app/picture_tiles.h"
 #include "base/failure.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
 namespace lumadesk {
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
+
+ImageView::~ImageView() = default;
+
+void ImageView::setDrawnInTiles(bool tiled) {
+    if (!tiled) {
+        m_tiles.reset();
+        update();
+        return;
+    }
+    m_tiles = std::make_unique<PictureTiles>();
+    connect(m_tiles.get(), &PictureTiles::tilesArrived, this,
+            [this](const QRect& area) { update(area.translated(pictureOrigin())); });
+    connect(m_tiles.get(), &PictureTiles::drawFailed, this, &ImageView::reportFailure);
+    m_tiles->setPicture(m_picture, m_transparent);
+    update();
+}
 
 void ImageView::setCentered(bool centered) {
     m_centered = centered;
@@ -16,12 +34,18 @@ void ImageView::setCentered(bool centered) {
 
 void ImageView::setTransparent(bool transparent) {
     m_transparent = transparent;
+    if (m_tiles) {
+        m_tiles->setPicture(m_picture, m_transparent);
+    }
     update();
 }
 
 void ImageView::setPicture(const Picture& picture) {
     m_picture = picture;
     m_failureReported = false;
+    if (m_tiles) {
+        m_tiles->setPicture(m_picture, m_transparent);
+    }
     update();
 }
 
@@ -32,8 +56,12 @@ QPoint ImageView::pictureOrigin() const {
     return QPoint((width() - m_picture.width()) / 2, (height() - m_picture.height()) / 2);
 }
 
-void ImageView::paintEvent(QPaintEvent*) {
+void ImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    if (m_tiles) {
+        m_tiles->paint(painter, event->rect(), pictureOrigin());
+        return;
+    }
     try {
         m_picture.draw(painter, pictureOrigin(), m_transparent);
     } catch (const std::exception& failure) {

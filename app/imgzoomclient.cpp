@@ -66,6 +66,8 @@ TForm_zoom::TForm_zoom(QWidget* parent)
     m_page->setObjectName("Image1");
     m_page->setCentered(false);
     m_page->setTransparent(false);
+    // A scan or a chart of thousands of pixels is shown a part at a time: drawn on demand.
+    m_page->setDrawnInTiles(true);
     m_page->setGeometry(2, 0, 169, 200);
     m_scrollContents->resize(m_page->geometry().right() + 1, m_page->geometry().bottom() + 1);
     m_scrollBox->setWidget(m_scrollContents);

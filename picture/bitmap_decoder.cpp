@@ -98,12 +98,14 @@ GraphicPtr DecodeBitmap(const QByteArray& bytes, PixelBudget& budget) {
     if (!bytes.startsWith("BM")) {
         throw InvalidBitmap();
     }
-    // Qt's reader makes a palette image of up to 8 bits a pixel and a 32-bit one above;
-    // the conversion below makes the 32-bit opaque form from either.
+    // Qt's reader makes a palette image of up to 8 bits a pixel and a 32-bit one above. A
+    // palette image is kept as it is: only the part drawn is converted, so a tall palette
+    // bitmap costs a byte a pixel, not five. A whole-picture render pays as it always did.
     const QSize stated = StatedSize(bytes);
-    const int readBytesPerPixel = BitCount(bytes) <= 8 ? 1 : 4;
-    if (stated.isEmpty() || !budget.take(stated.width(), stated.height(), readBytesPerPixel) ||
-        !budget.take(stated.width(), stated.height(), 4) ||
+    const bool palette = BitCount(bytes) <= 8;
+    const bool whole = budget.canvasBytesPerPixel() > 0;
+    if (stated.isEmpty() || !budget.take(stated.width(), stated.height(), palette ? 1 : 4) ||
+        !budget.take(stated.width(), stated.height(), palette && !whole ? 0 : 4) ||
         !budget.takePictureDrawing(stated.width(), stated.height())) {
         throw InvalidBitmap();
     }
@@ -123,12 +125,21 @@ GraphicPtr DecodeBitmap(const QByteArray& bytes, PixelBudget& budget) {
     // A transparent view leaves out the bottom-left pixel's colour, white for monochrome.
     const QRgb key =
         BitCount(bytes) == 1 ? qRgb(255, 255, 255) : image.pixel(0, image.height() - 1);
+    const auto leaveOutKey = [key](const QImage& opaque) { return WithoutColour(opaque, key); };
+    if (image.format() == QImage::Format_Indexed8 || image.depth() < 8) {
+        // Parts are cut from images of a byte a pixel or more.
+        QImage indexed = image.depth() < 8 ? image.convertToFormat(QImage::Format_Indexed8) : image;
+        if (indexed.isNull()) {
+            throw InvalidBitmap();
+        }
+        return std::make_shared<RasterGraphic>(std::move(indexed), leaveOutKey,
+                                               QImage::Format_RGB32);
+    }
     QImage opaque = image.convertToFormat(QImage::Format_RGB32);
     if (opaque.isNull()) {
         throw InvalidBitmap();
     }
-    return std::make_shared<RasterGraphic>(
-        std::move(opaque), [key](const QImage& opaque) { return WithoutColour(opaque, key); });
+    return std::make_shared<RasterGraphic>(std::move(opaque), leaveOutKey);
 }
 
 } // namespace lumadesk

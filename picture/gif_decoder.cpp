@@ -2,9 +2,9 @@
 // transparent colour.
 #include "base/failure.h"
 #include "picture/decoders.h"
+#include "picture/framed_graphic.h"
 #include "picture/gif_lzw.h"
 #include "picture/picture_limits.h"
-#include "picture/raster_graphic.h"
 
 #include <algorithm>
 #include <cstring>
@@ -115,16 +115,12 @@ void SkipExtension(GifFileType* gif, int* transparentIndex) {
     }
 }
 
-// Copies a frame row, in the order rows are stored, onto the screen.
-void PlaceRow(QImage& image, const GifImageDesc& frame, int y, const GifPixelType* row) {
-    if (y >= image.height() || frame.Left >= image.width()) {
+// Copies row y of the frame into the frame's image, which is the frame cut to the screen.
+void PlaceRow(QImage& image, int y, const GifPixelType* row) {
+    if (y >= image.height() || image.width() <= 0 || !row) {
         return;
     }
-    const int copied = std::min(frame.Width, image.width() - frame.Left);
-    if (copied <= 0 || !row) { // an empty frame row, or a screen of no width (a null image)
-        return;
-    }
-    std::memcpy(image.scanLine(y) + frame.Left, row, static_cast<std::size_t>(copied));
+    std::memcpy(image.scanLine(y), row, static_cast<std::size_t>(image.width()));
 }
 
 // The frame's rows by giflib; when giflib gives up, all of them again by the decoder that
@@ -146,23 +142,23 @@ void ReadFrame(GifFileType* gif, const MemoryReader& reader, qsizetype dataStart
                 throw CorruptData();
             }
             for (std::size_t stored = 0; stored < order.size(); ++stored) {
-                PlaceRow(image, frame, frame.Top + order[stored], pixels.data() + stored * width);
+                PlaceRow(image, order[stored], pixels.data() + stored * width);
             }
             return;
         }
-        PlaceRow(image, frame, frame.Top + row, line.data());
+        PlaceRow(image, row, line.data());
     }
 }
 
-QImage DecodeFirstFrame(GifFileType* gif, const MemoryReader& reader, int* transparentIndex,
-                        PixelBudget& budget) {
+GraphicPtr DecodeFirstFrame(GifFileType* gif, const MemoryReader& reader, PixelBudget& budget) {
+    int transparentIndex = kNoTransparency;
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &record) == GIF_ERROR) {
             throw CorruptData();
         }
         if (record == EXTENSION_RECORD_TYPE) {
-            SkipExtension(gif, transparentIndex);
+            SkipExtension(gif, &transparentIndex);
             continue;
         }
         if (record != IMAGE_DESC_RECORD_TYPE) {
@@ -182,22 +178,30 @@ QImage DecodeFirstFrame(GifFileType* gif, const MemoryReader& reader, int* trans
             width = frame.Left + frame.Width;
             height = frame.Top + frame.Height;
         }
-        // The screen as a palette image, the frame's pixels, and the first drawing.
-        if (!budget.take(width, height, 1) || !budget.take(frame.Width, frame.Height, 1) ||
+        // Only the frame's pixels on the screen are kept; the rest of the screen is its
+        // background, drawn where shown. A whole-picture render pays for the whole screen as
+        // it always did, so what it refuses stays refused.
+        const QSize kept(std::clamp(width - frame.Left, 0, std::max(frame.Width, 0)),
+                         std::clamp(height - frame.Top, 0, std::max(frame.Height, 0)));
+        const QSize charged = budget.canvasBytesPerPixel() > 0 ? QSize(width, height) : kept;
+        if (!budget.take(charged.width(), charged.height(), 1) ||
+            !budget.take(frame.Width, frame.Height, 1) ||
             !budget.takePictureDrawing(width, height)) {
             throw InvalidGif();
         }
         const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-        QImage image(width, height, QImage::Format_Indexed8);
-        if (width > 0 && height > 0 && image.isNull()) {
+        QImage image(kept, QImage::Format_Indexed8);
+        if (!kept.isEmpty() && image.isNull()) {
             throw InvalidGif();
         }
         image.setColorTable(ColourTable(map));
         const int background =
-            *transparentIndex != kNoTransparency ? *transparentIndex : gif->SBackGroundColor;
-        image.fill(static_cast<uint>(std::clamp(background, 0, 255)));
+            transparentIndex != kNoTransparency ? transparentIndex : gif->SBackGroundColor;
         ReadFrame(gif, reader, dataStart, giflibReads, image);
-        return image;
+        return std::make_shared<FramedGraphic>(
+            QSize(width, height), std::move(image), QPoint(frame.Left, frame.Top),
+            std::clamp(background, 0, 255),
+            transparentIndex == kNoTransparency ? -1 : std::clamp(transparentIndex, 0, 255));
     }
 }
 
@@ -212,17 +216,7 @@ GraphicPtr DecodeGif(const QByteArray& bytes, PixelBudget& budget) {
     if (!handle.get()) {
         throw CorruptData();
     }
-    int transparentIndex = kNoTransparency;
-    QImage frame = DecodeFirstFrame(handle.get(), reader, &transparentIndex, budget);
-    if (transparentIndex == kNoTransparency) {
-        return std::make_shared<RasterGraphic>(std::move(frame));
-    }
-    return std::make_shared<RasterGraphic>(
-        std::move(frame), [transparentIndex](const QImage& opaquePart) {
-            QImage transparent = opaquePart;
-            transparent.setColor(transparentIndex, qRgba(0, 0, 0, 0));
-            return transparent;
-        });
+    return DecodeFirstFrame(handle.get(), reader, budget);
 }
 
 } // namespace lumadesk

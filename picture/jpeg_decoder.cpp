@@ -1,5 +1,7 @@
 #include "picture/jpeg_decoder.h"
 
+#include "picture/cpu_deadline.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -214,6 +216,210 @@ void DecodeBand(const unsigned char* data, std::size_t size, Output* output, int
 }
 
 } // namespace
+
+struct Decompressor::State {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager manager{};
+    jpeg_progress_mgr progress{};
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    bool quantize = false;
+    long long memoryLimit = 0;
+    int code = 0;
+    bool open = false;
+    // Asked between the rows libjpeg reads while it starts (every scan of a multi-scan file).
+    const CpuDeadline* startDeadline = nullptr;
+    JSAMPARRAY cmykRow = nullptr;
+
+    // Ends the decoder with its code; the state stays for the caller to read.
+    int end(int endCode) {
+        code = endCode;
+        if (open) {
+            jpeg_destroy_decompress(&cinfo);
+            open = false;
+        }
+        return code;
+    }
+};
+
+namespace {
+
+void MonitorStart(j_common_ptr common) {
+    LimitScans(common);
+    auto* deadline = static_cast<const CpuDeadline*>(common->client_data);
+    if (deadline && deadline->passed()) {
+        auto* manager = reinterpret_cast<ErrorManager*>(common->err);
+        manager->base.msg_code = kDeadlinePassed;
+        std::longjmp(manager->jump, 1);
+    }
+}
+
+} // namespace
+
+Decompressor::Decompressor(const unsigned char* data, std::size_t size, bool quantize,
+                           long long memoryLimit)
+    : m_state(std::make_unique<State>()) {
+    m_state->data = data;
+    m_state->size = size;
+    m_state->quantize = quantize;
+    m_state->memoryLimit = memoryLimit;
+}
+
+Decompressor::~Decompressor() {
+    m_state->end(m_state->code);
+}
+
+int Decompressor::start(const CpuDeadline& deadline) {
+    State& s = *m_state;
+    if (s.code != 0 || s.open) {
+        return s.code;
+    }
+    jpeg_decompress_struct& cinfo = s.cinfo;
+    InstallErrorManager(&cinfo, &s.manager);
+    jpeg_create_decompress(&cinfo);
+    s.open = true;
+    if (setjmp(s.manager.jump)) {
+        return s.end(s.manager.base.msg_code);
+    }
+    s.progress.progress_monitor = MonitorStart;
+    cinfo.progress = &s.progress;
+    cinfo.client_data = const_cast<CpuDeadline*>(&deadline);
+    jpeg_mem_src(&cinfo, s.data, static_cast<unsigned long>(s.size));
+    jpeg_read_header(&cinfo, TRUE);
+    ApplyDecodeSettings(&cinfo, s.quantize);
+    if (s.memoryLimit > 0) {
+        cinfo.mem->max_memory_to_use = static_cast<long>(s.memoryLimit);
+    }
+    jpeg_start_decompress(&cinfo);
+    // From here on the deadline is asked between calls, where stopping keeps the decoder.
+    cinfo.client_data = nullptr;
+    if (cinfo.out_color_space == JCS_CMYK) {
+        s.cmykRow = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                               cinfo.output_width * 4, 1);
+    }
+    return 0;
+}
+
+int Decompressor::cropColumns(int* x, int* width) {
+    State& s = *m_state;
+    if (s.code != 0 || !s.open) {
+        return s.code;
+    }
+    if (setjmp(s.manager.jump)) {
+        return s.end(s.manager.base.msg_code);
+    }
+    auto offset = static_cast<JDIMENSION>(*x);
+    auto columns = static_cast<JDIMENSION>(*width);
+    jpeg_crop_scanline(&s.cinfo, &offset, &columns);
+    *x = static_cast<int>(offset);
+    *width = static_cast<int>(columns);
+    return 0;
+}
+
+int Decompressor::skipRows(int count, const CpuDeadline& deadline) {
+    State& s = *m_state;
+    if (s.code != 0 || !s.open) {
+        return s.code;
+    }
+    if (setjmp(s.manager.jump)) {
+        return s.end(s.manager.base.msg_code);
+    }
+    // About four million pixels' rows a call, so that a deadline is seen on the way down a tall
+    // picture; each call also decodes in full the row groups at its ends, so not many more.
+    constexpr JDIMENSION kPixelsPerSkip = 1u << 22;
+    const JDIMENSION kRowsPerSkip = std::max<JDIMENSION>(
+        kRowGroup,
+        kPixelsPerSkip / std::max<JDIMENSION>(s.cinfo.output_width, 1) / kRowGroup * kRowGroup);
+    auto left = static_cast<JDIMENSION>(std::max(count, 0));
+    const JDIMENSION last = s.cinfo.output_height;
+    while (left > 0 && s.cinfo.output_scanline < last) {
+        if (deadline.passed()) {
+            return kDeadlinePassed;
+        }
+        // To the last row libjpeg skips without reading: one call, never in steps.
+        const JDIMENSION step =
+            s.cinfo.output_scanline + left >= last ? left : std::min(left, kRowsPerSkip);
+        const JDIMENSION skipped = jpeg_skip_scanlines(&s.cinfo, step);
+        if (skipped == 0) {
+            break;
+        }
+        left -= std::min(left, skipped);
+    }
+    return 0;
+}
+
+int Decompressor::readRows(unsigned char* first, std::size_t bytesPerLine, int firstRow, int end,
+                           const CpuDeadline& deadline) {
+    State& s = *m_state;
+    if (s.code != 0 || !s.open) {
+        return s.code;
+    }
+    if (setjmp(s.manager.jump)) {
+        return s.end(s.manager.base.msg_code);
+    }
+    jpeg_decompress_struct& cinfo = s.cinfo;
+    constexpr JDIMENSION kRowsPerCall = 16;
+    JSAMPROW rows[kRowsPerCall];
+    const auto last = std::min(static_cast<JDIMENSION>(std::max(end, 0)), cinfo.output_height);
+    while (cinfo.output_scanline < last) {
+        if (deadline.passed()) {
+            return kDeadlinePassed;
+        }
+        const JDIMENSION row = cinfo.output_scanline;
+        unsigned char* const at = first + bytesPerLine * (row - static_cast<JDIMENSION>(firstRow));
+        if (s.cmykRow) {
+            jpeg_read_scanlines(&cinfo, s.cmykRow, 1);
+            CmykRowToRgb(s.cmykRow[0], at, static_cast<int>(cinfo.output_width));
+            continue;
+        }
+        const JDIMENSION count = std::min(kRowsPerCall, last - row);
+        for (JDIMENSION i = 0; i < count; ++i) {
+            rows[i] = at + bytesPerLine * i;
+        }
+        jpeg_read_scanlines(&cinfo, rows, count);
+    }
+    return 0;
+}
+
+int Decompressor::finish() {
+    State& s = *m_state;
+    if (s.code != 0 || !s.open) {
+        return s.code;
+    }
+    if (setjmp(s.manager.jump)) {
+        return s.end(s.manager.base.msg_code);
+    }
+    if (s.cinfo.output_scanline < s.cinfo.output_height) {
+        jpeg_skip_scanlines(&s.cinfo, s.cinfo.output_height - s.cinfo.output_scanline);
+    }
+    jpeg_finish_decompress(&s.cinfo);
+    return 0;
+}
+
+int Decompressor::nextRow() const {
+    return m_state->open ? static_cast<int>(m_state->cinfo.output_scanline) : 0;
+}
+
+int Decompressor::outputWidth() const {
+    return m_state->open ? static_cast<int>(m_state->cinfo.output_width) : 0;
+}
+
+int Decompressor::code() const {
+    return m_state->code;
+}
+
+int Decompressor::paletteSize() const {
+    const State& s = *m_state;
+    return s.open && s.quantize ? s.cinfo.actual_number_of_colors : 0;
+}
+
+void Decompressor::paletteEntry(int index, unsigned char rgb[3]) const {
+    const jpeg_decompress_struct& cinfo = m_state->cinfo;
+    for (int c = 0; c < 3; ++c) {
+        const int component = cinfo.out_color_components == 1 ? 0 : c;
+        rgb[c] = cinfo.colormap[component][index];
+    }
+}
 
 int ReadHeader(const unsigned char* data, std::size_t size, HeaderInfo* info) {
     jpeg_decompress_struct cinfo;

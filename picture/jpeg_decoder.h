@@ -1,6 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+
+namespace lumadesk {
+class CpuDeadline;
+}
 
 // A thin layer over libjpeg whose functions return libjpeg's message number instead of
 // unwinding: its error handler leaves by longjmp, which must never cross C++ frames that
@@ -33,6 +38,50 @@ struct Output {
     int paletteSize = 0;
     unsigned char palette[256][3] = {};
     int rowsDone = 0;
+};
+
+// What a decode stopped by its CPU deadline answers in place of a message number: not a
+// failure, the rows decoded so far stand.
+inline constexpr int kDeadlinePassed = -1;
+
+// One libjpeg decoder kept open between calls, for decoding part of a picture: some columns
+// (jpeg_crop_scanline), rows skipped without making pixels (jpeg_skip_scanlines), and rows
+// read a few at a time so that the work can stop at a deadline and go on later where it
+// stopped. Every call answers 0 or the message number that ended the decoder; once ended,
+// it does nothing more. The data must outlive it.
+class Decompressor {
+public:
+    // quantize: 236 colours, two-pass, Floyd-Steinberg, as Output::quantize.
+    Decompressor(const unsigned char* data, std::size_t size, bool quantize, long long memoryLimit);
+    ~Decompressor();
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    // Reads the header and starts the output (for a multi-scan file, every scan is read here;
+    // the deadline is asked between rows of that reading).
+    int start(const CpuDeadline& deadline);
+    // Only the columns [*x, *x + *width) from now on; *x moves left to libjpeg's block edge and
+    // *width grows by as much.
+    int cropColumns(int* x, int* width);
+    // The next `count` rows read without making pixels; to the last row, nothing is read.
+    int skipRows(int count, const CpuDeadline& deadline);
+    // Rows up to `end` into a bitmap whose first row is row `firstRow` of the output (row r at
+    // first + (r - firstRow) * bytesPerLine), stopping at the deadline with kDeadlinePassed.
+    int readRows(unsigned char* first, std::size_t bytesPerLine, int firstRow, int end,
+                 const CpuDeadline& deadline);
+    // The rest of the stream read to its end, where a late failure may come.
+    int finish();
+
+    int nextRow() const;
+    int outputWidth() const;
+    int code() const;
+    // The palette of a quantizing decoder, once started.
+    int paletteSize() const;
+    void paletteEntry(int index, unsigned char rgb[3]) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 // 0 on success, otherwise the libjpeg message number (JERR_*).

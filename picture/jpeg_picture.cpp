@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "picture/bitmap_memory.h"
+#include "picture/cpu_deadline.h"
 #include "picture/jpeg_decoder.h"
 #include "picture/picture_limits.h"
 #include "picture/raster_graphic.h"
@@ -88,68 +89,252 @@ JpegGraphic::JpegGraphic(QByteArray bytes, PixelBudget& budget, int screenDepth,
     m_size = QSize(header.width, header.height);
 }
 
+JpegGraphic::~JpegGraphic() = default;
+
 QSize JpegGraphic::size() const {
     return m_size;
 }
 
-void JpegGraphic::prepare(bool) const {
-    try {
-        bitmap();
-    } catch (const Failure& failure) {
-        m_lateFailure = failure.what();
+void JpegGraphic::noteFailure(int code) const {
+    if (code == 0 || code == jpeg::kDeadlinePassed || m_failureMet) {
+        return;
+    }
+    m_failureMet = true;
+    m_pendingFailure = JpegFailure(code).what();
+}
+
+void JpegGraphic::throwPendingFailure() const {
+    if (m_pendingFailure) {
+        const Failure failure(*m_pendingFailure);
+        m_pendingFailure.reset();
+        throw failure;
     }
 }
 
-const QImage& JpegGraphic::bitmap() const {
-    if (m_decoded) {
-        if (m_lateFailure) {
-            const Failure failure(*m_lateFailure);
-            m_lateFailure.reset();
-            throw failure;
-        }
-        return m_bitmap;
+// The decoder from the top ended: whatever it did not reach stays blank for good.
+void JpegGraphic::endRows(int code) const {
+    if (code == jpeg::kDeadlinePassed) {
+        // Stopped while it read a multi-scan file's scans: nothing to go on from; a later
+        // drawing starts again.
+        m_rows.reset();
+        return;
     }
-    m_decoded = true;
-    ++g_decodeCount;
+    noteFailure(code);
+    if (!m_bitmap.isNull()) {
+        BlankRowsFrom(m_bitmap, m_rowsDone, decodesToPalette());
+    }
+    m_rows.reset();
+    m_complete = true;
+}
+
+void JpegGraphic::decodeRowsTo(int end, const CpuDeadline& deadline, Lock& lock) const {
+    // A turn's rows at a time, letting go of the picture between turns: a drawing of rows
+    // already decoded (the preview's, on the window thread) waits one turn at most.
+    constexpr int kRowsPerTurn = 128;
+    while (!m_complete && m_rowsDone < end) {
+        if (!decodeRowsTurn(std::min(end, m_rowsDone + kRowsPerTurn), deadline)) {
+            return;
+        }
+        lock.unlock();
+        lock.lock();
+    }
+}
+
+bool JpegGraphic::decodeRowsTurn(int end, const CpuDeadline& deadline) const {
     const bool palette = decodesToPalette();
-    // Not cleared first: libjpeg writes every row, and BlankRowsFrom covers the rest.
-    m_bitmap =
-        AllocateDecodeTarget(m_size, palette ? QImage::Format_Indexed8 : QImage::Format_RGB888);
-    if (!m_size.isEmpty() && m_bitmap.isNull()) {
-        throw JpegFailure(JERR_OUT_OF_MEMORY);
-    }
-    jpeg::Output output;
-    output.bits = m_bitmap.isNull() ? nullptr : m_bitmap.bits();
-    output.bytesPerLine = m_bitmap.isNull() ? 0 : m_bitmap.bytesPerLine();
-    output.width = m_size.width();
-    output.height = m_size.height();
-    output.quantize = palette;
-    output.memoryLimit = m_decodeMemoryLimit;
-    output.bands = m_decodeBands;
-    const int code = jpeg::Decode(Bytes(m_bytes), m_bytes.size(), &output);
-    if (palette) {
-        QList<QRgb> table;
-        for (int i = 0; i < output.paletteSize; ++i) {
-            table.append(qRgb(output.palette[i][0], output.palette[i][1], output.palette[i][2]));
+    if (!m_rows) {
+        if (m_bitmap.isNull()) {
+            // Not cleared first: the decoder writes every row, and BlankRowsFrom the rest.
+            m_bitmap = AllocateDecodeTarget(m_size, palette ? QImage::Format_Indexed8
+                                                            : QImage::Format_RGB888);
+            if (m_bitmap.isNull()) {
+                noteFailure(JERR_OUT_OF_MEMORY);
+                m_complete = true;
+                return false;
+            }
+            m_bitmapBits = m_bitmap.bits();
         }
-        m_bitmap.setColorTable(table);
+        ++g_decodeCount;
+        m_rows = std::make_unique<jpeg::Decompressor>(Bytes(m_bytes), m_bytes.size(), palette,
+                                                      m_decodeMemoryLimit);
+        if (const int code = m_rows->start(deadline)) {
+            endRows(code);
+            return false;
+        }
+        if (palette) {
+            QList<QRgb> table;
+            for (int i = 0; i < m_rows->paletteSize(); ++i) {
+                unsigned char rgb[3];
+                m_rows->paletteEntry(i, rgb);
+                table.append(qRgb(rgb[0], rgb[1], rgb[2]));
+            }
+            m_bitmap.setColorTable(table);
+            m_bitmapBits = const_cast<uchar*>(m_bitmap.constBits());
+        }
+        // A decoder that ended on a deadline before started again from the top.
+        m_rowsDone = 0;
     }
-    BlankRowsFrom(m_bitmap, output.rowsDone, palette);
+    const int code =
+        m_rows->readRows(m_bitmapBits, static_cast<std::size_t>(m_bitmap.bytesPerLine()), 0,
+                         std::min(end, m_size.height()), deadline);
+    m_rowsDone = m_rows->nextRow();
+    if (code == jpeg::kDeadlinePassed) {
+        return false;
+    }
     if (code != 0) {
-        throw JpegFailure(code);
+        endRows(code);
+        return false;
     }
-    return m_bitmap;
+    if (m_rowsDone >= m_size.height()) {
+        // The stream is read to its end, where a late failure may still come.
+        endRows(m_rows->finish());
+        return false;
+    }
+    return true;
+}
+
+void JpegGraphic::decodeRegion(const QRect& shown, const CpuDeadline& deadline) const {
+    ++g_decodeCount;
+    jpeg::Decompressor decoder(Bytes(m_bytes), m_bytes.size(), false, m_decodeMemoryLimit);
+    int x = shown.x();
+    int width = shown.width();
+    int code = decoder.start(deadline);
+    if (code == 0 && width < m_size.width()) {
+        code = decoder.cropColumns(&x, &width);
+    }
+    if (code == 0) {
+        code = decoder.skipRows(shown.y(), deadline);
+    }
+    // White where the decode does not reach, as after a failure part way.
+    QImage region(width, shown.height(), QImage::Format_RGB888);
+    if (region.isNull()) {
+        noteFailure(JERR_OUT_OF_MEMORY);
+        return;
+    }
+    region.fill(Qt::white);
+    if (code == 0) {
+        code = decoder.readRows(region.bits(), static_cast<std::size_t>(region.bytesPerLine()),
+                                shown.y(), shown.y() + shown.height(), deadline);
+    }
+    if (code == 0) {
+        // To the last row nothing is read, as djpeg -crop ends.
+        code = decoder.finish();
+    }
+    noteFailure(code);
+    m_regionRect = QRect(x, shown.y(), width, shown.height());
+    m_region = region;
+}
+
+QImage JpegGraphic::decodedPart(const QRect& shown, const CpuDeadline& deadline, Lock& lock,
+                                QPoint* at) const {
+    *at = shown.topLeft();
+    if (shown.isEmpty()) {
+        return QImage();
+    }
+    const int end = shown.y() + shown.height();
+    if (!m_complete && m_rowsDone < end) {
+        // A copy: a later part may replace the region while this one is drawn.
+        if (m_regionRect.contains(shown)) {
+            return m_region.copy(shown.translated(-m_regionRect.topLeft()));
+        }
+        const bool fromTheTop = decodesToPalette() || m_rows || m_rowsDone > 0 || shown.y() == 0;
+        if (!fromTheTop) {
+            decodeRegion(shown, deadline);
+            return m_region.copy(shown.translated(-m_regionRect.topLeft()));
+        }
+        decodeRowsTo(end, deadline, lock);
+    }
+    const int rows = m_complete ? shown.height() : std::min(m_rowsDone, end) - shown.y();
+    if (rows <= 0) {
+        return QImage();
+    }
+    return SharedPart(m_bitmap, QRect(shown.x(), shown.y(), shown.width(), rows));
+}
+
+void JpegGraphic::decodeWhole(Lock& lock) const {
+    if (m_complete) {
+        return;
+    }
+    if (!m_rows && m_rowsDone == 0) {
+        // Nothing decoded yet: the fast whole decode, in bands at once when a core is idle.
+        ++g_decodeCount;
+        const bool palette = decodesToPalette();
+        m_bitmap =
+            AllocateDecodeTarget(m_size, palette ? QImage::Format_Indexed8 : QImage::Format_RGB888);
+        m_complete = true;
+        if (!m_size.isEmpty() && m_bitmap.isNull()) {
+            noteFailure(JERR_OUT_OF_MEMORY);
+            return;
+        }
+        jpeg::Output output;
+        output.bits = m_bitmap.isNull() ? nullptr : m_bitmap.bits();
+        output.bytesPerLine = m_bitmap.isNull() ? 0 : m_bitmap.bytesPerLine();
+        output.width = m_size.width();
+        output.height = m_size.height();
+        output.quantize = palette;
+        output.memoryLimit = m_decodeMemoryLimit;
+        output.bands = m_decodeBands;
+        const int code = jpeg::Decode(Bytes(m_bytes), m_bytes.size(), &output);
+        if (palette) {
+            QList<QRgb> table;
+            for (int i = 0; i < output.paletteSize; ++i) {
+                table.append(
+                    qRgb(output.palette[i][0], output.palette[i][1], output.palette[i][2]));
+            }
+            m_bitmap.setColorTable(table);
+        }
+        m_rowsDone = output.rowsDone;
+        BlankRowsFrom(m_bitmap, output.rowsDone, palette);
+        m_bitmapBits = m_bitmap.isNull() ? nullptr : const_cast<uchar*>(m_bitmap.constBits());
+        noteFailure(code);
+        return;
+    }
+    // Goes on where the drawings stopped, without a deadline: the whole picture was asked for.
+    const CpuDeadline unlimited = CpuDeadline::Unlimited();
+    while (!m_complete) {
+        decodeRowsTo(m_size.height(), unlimited, lock);
+    }
+}
+
+void JpegGraphic::prepare(bool) const {
+    Lock lock(m_mutex);
+    decodeWhole(lock);
+}
+
+void JpegGraphic::prepareRegion(const QRect& shown) const {
+    Lock lock(m_mutex);
+    if (m_size.isEmpty()) {
+        decodeWhole(lock);
+        return;
+    }
+    const CpuDeadline deadline(kPreviewCpuAllowance);
+    QPoint at;
+    decodedPart(shown & QRect(QPoint(0, 0), m_size), deadline, lock, &at);
 }
 
 void JpegGraphic::draw(QPainter& painter, const QPoint& topLeft, bool) const {
-    const QImage& image = bitmap();
-    if (!image.isNull()) {
-        DrawPartOnScreen(painter, topLeft, image);
+    QImage part;
+    QPoint at;
+    {
+        Lock lock(m_mutex);
+        if (m_size.isEmpty()) {
+            decodeWhole(lock);
+        } else {
+            const CpuDeadline deadline(kPreviewCpuAllowance);
+            part = decodedPart(ShownRect(painter, topLeft, m_size), deadline, lock, &at);
+        }
+        throwPendingFailure();
+    }
+    if (!part.isNull()) {
+        painter.drawImage(topLeft + at, part);
     }
 }
 
 QImage JpegGraphic::toImage() const {
-    return bitmap();
+    Lock lock(m_mutex);
+    decodeWhole(lock);
+    throwPendingFailure();
+    return m_bitmap;
 }
 
 } // namespace lumadesk

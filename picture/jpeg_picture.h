@@ -3,17 +3,30 @@
 #include "picture/graphic.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 namespace lumadesk {
 
+class CpuDeadline;
 class PixelBudget;
 
-// A JPEG image: holds the whole file, reads the header at load and decodes the pixels
-// the first time it is drawn or converted. The decoded bitmap then serves every later
-// drawing of every picture sharing this graphic.
+namespace jpeg {
+class Decompressor;
+}
+
+// A JPEG image: holds the whole file, reads the header at load and decodes pixels only when
+// they are drawn, only as many as are shown:
+// - a part that does not start at the top row (the preview's middle of a scan) is decoded on
+//   its own: its columns only, the rows above it read without making pixels;
+// - anything else is decoded from the top row down into the picture's bitmap by one decoder
+//   that stays open, so that the zoom window's first view costs its own rows and the rest,
+//   decoded later off the window thread, goes on where the view stopped.
+// A drawing decodes within the preview's CPU allowance and draws what was decoded by then.
+// The graphic is shared by every copy of the picture, across threads.
 class JpegGraphic : public Graphic {
 public:
     // Throws Failure "JPEG error #%d" when the header does not read, or when the decode
@@ -23,24 +36,42 @@ public:
     // the bytes alive when they are a view (a mapped file).
     JpegGraphic(QByteArray bytes, PixelBudget& budget, int screenDepth,
                 std::shared_ptr<const void> owner = {});
+    ~JpegGraphic() override;
 
     QSize size() const override;
     void draw(QPainter& painter, const QPoint& topLeft, bool transparent) const override;
+    // The whole picture, decoded now if it was not.
     QImage toImage() const override;
-    // Decodes now; a decoding failure waits for the first drawing or conversion.
+    // Decodes the whole picture now; a decoding failure waits for the first drawing.
     void prepare(bool transparent) const override;
+    // Decodes now what a drawing of `shown` (in the picture's pixels) would decode; a
+    // decoding failure waits for the first drawing.
+    void prepareRegion(const QRect& shown) const;
 
     bool isGreyscale() const { return m_greyscale; }
-    bool isDecoded() const { return m_decoded; }
     // Greyscale files, and every file on a screen of 8 bits per pixel or fewer, decode to
     // 236 colours by two-pass quantisation (an 8-bit palette bitmap); the others to a
-    // 24-bit bitmap, 3 bytes a pixel.
+    // 24-bit bitmap, 3 bytes a pixel. A palette depends on every pixel above the row shown,
+    // so those files always decode from the top.
     bool decodesToPalette() const;
 
 private:
-    // Decodes once; throws the decoding failure the first time only, leaving the
-    // bitmap blank or as far as decoded for the drawings after it.
-    const QImage& bitmap() const;
+    using Lock = std::unique_lock<std::mutex>;
+
+    // The decoded pixels of `shown`, as an image whose top-left is *at; decodes what is
+    // missing within the deadline. Null when nothing of it is decoded. Called with the lock
+    // held, which decoding from the top lets go of between turns.
+    QImage decodedPart(const QRect& shown, const CpuDeadline& deadline, Lock& lock,
+                       QPoint* at) const;
+    void decodeRegion(const QRect& shown, const CpuDeadline& deadline) const;
+    void decodeRowsTo(int end, const CpuDeadline& deadline, Lock& lock) const;
+    // One turn of rows; false when the decoder from the top stopped (deadline, end, failure).
+    bool decodeRowsTurn(int end, const CpuDeadline& deadline) const;
+    void decodeWhole(Lock& lock) const;
+    void endRows(int code) const;
+    void noteFailure(int code) const;
+    // Throws the failure met and not yet thrown, once for the picture and all its copies.
+    void throwPendingFailure() const;
 
     std::shared_ptr<const void> m_owner;
     QByteArray m_bytes;
@@ -49,14 +80,24 @@ private:
     long long m_decodeMemoryLimit = 0; // for each decoder
     int m_decodeBands = 1;
     bool m_greyscale = false;
-    mutable bool m_decoded = false;
+
+    mutable std::mutex m_mutex;
+    // The picture's bitmap, rows [0, m_rowsDone) decoded; written through m_bitmapBits only,
+    // so that images drawn from it never make it copy itself.
     mutable QImage m_bitmap;
-    // A failure prepare() met, for the first drawing to throw.
-    mutable std::optional<std::string> m_lateFailure;
+    mutable uchar* m_bitmapBits = nullptr;
+    mutable int m_rowsDone = 0;
+    mutable bool m_complete = false; // every row decoded, or the decode ended by a failure
+    mutable std::unique_ptr<jpeg::Decompressor> m_rows;
+    // The last part decoded on its own: which pixels of the picture, and them.
+    mutable QRect m_regionRect;
+    mutable QImage m_region;
+    mutable bool m_failureMet = false;
+    mutable std::optional<std::string> m_pendingFailure;
 };
 
-// How many JPEG decodes this process has run: the benchmark and the tests read it to
-// show that copies share one decoded bitmap.
+// How many JPEG decodes this process has started (a part or the whole): the benchmark and
+// the tests read it to show that copies share what was decoded.
 long JpegDecodeCount();
 
 } // namespace lumadesk

@@ -5,8 +5,17 @@
 
 namespace lumadesk {
 
-RasterGraphic::RasterGraphic(QImage opaque, TransparentMaker makeTransparent)
-    : m_opaque(std::move(opaque)), m_makeTransparent(std::move(makeTransparent)) {}
+RasterGraphic::RasterGraphic(QImage opaque, TransparentMaker makeTransparent,
+                             QImage::Format wholeFormat)
+    : m_opaque(std::move(opaque)), m_makeTransparent(std::move(makeTransparent)),
+      m_wholeFormat(wholeFormat) {}
+
+QImage RasterGraphic::toImage() const {
+    if (m_wholeFormat == QImage::Format_Invalid || m_opaque.format() == m_wholeFormat) {
+        return m_opaque;
+    }
+    return m_opaque.convertToFormat(m_wholeFormat);
+}
 
 void RasterGraphic::draw(QPainter& painter, const QPoint& topLeft, bool transparent) const {
     if (m_opaque.isNull()) {
@@ -37,35 +46,45 @@ QImage WithoutColour(const QImage& image, QRgb key) {
     return keyed;
 }
 
-QImage PartOnScreen(const QImage& image, const QPainter& painter, const QPoint& topLeft,
-                    QPoint* partTopLeft) {
-    *partTopLeft = topLeft;
+QRect ShownRect(const QPainter& painter, const QPoint& topLeft, const QSize& size) {
+    const QRect whole(QPoint(0, 0), size);
     const QPaintDevice* device = painter.device();
     const QTransform transform = painter.combinedTransform();
-    // Only plain offsets are cut; anything else draws whole, which is always right.
-    if (!device || transform.type() > QTransform::TxTranslate || image.depth() < 8) {
-        return image;
+    if (!device || transform.type() > QTransform::TxTranslate) {
+        return whole;
     }
     QRect reach = transform.inverted().mapRect(QRect(0, 0, device->width(), device->height()));
     if (painter.hasClipping()) {
         reach &= painter.clipBoundingRect().toAlignedRect();
     }
-    const QRect part = QRect(topLeft, image.size()) & reach;
+    return reach.translated(-topLeft) & whole;
+}
+
+QImage PartOnScreen(const QImage& image, const QPainter& painter, const QPoint& topLeft,
+                    QPoint* partTopLeft) {
+    *partTopLeft = topLeft;
+    // Only plain offsets are cut; anything else draws whole, which is always right.
+    if (image.depth() < 8) {
+        return image;
+    }
+    const QRect part = ShownRect(painter, topLeft, image.size()).translated(topLeft);
     if (part.isEmpty()) {
         return QImage();
     }
     if (part.size() == image.size()) {
         return image;
     }
-    const QRect inImage = part.translated(-topLeft);
-    const uchar* first =
-        image.constScanLine(inImage.y()) + qsizetype{inImage.x()} * (image.depth() / 8);
-    // Shares the bytes: constructed over const data, the view never writes to them.
-    QImage view(first, inImage.width(), inImage.height(), image.bytesPerLine(), image.format());
+    *partTopLeft = part.topLeft();
+    return SharedPart(image, part.translated(-topLeft));
+}
+
+QImage SharedPart(const QImage& image, const QRect& rect) {
+    const uchar* first = image.constScanLine(rect.y()) + qsizetype{rect.x()} * (image.depth() / 8);
+    // Constructed over const data, the view never writes to them.
+    QImage view(first, rect.width(), rect.height(), image.bytesPerLine(), image.format());
     if (image.format() == QImage::Format_Indexed8) {
         view.setColorTable(image.colorTable());
     }
-    *partTopLeft = part.topLeft();
     return view;
 }
 

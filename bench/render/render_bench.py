@@ -2,8 +2,9 @@
 """`lumadesk-cli render FILE` (the preview's work: load, decode, draw the preview's area)
 against `djpeg -outfile /dev/null FILE` on a 600 dpi A4 colour page, whole processes in
 alternating turns, with the peak resident memory of each, once with the other cores idle and
-once with one of them kept busy by another process. Targets: time within 1.2x djpeg (near
-1.0x with the cores idle), peak memory within 1.1 x the 24-bit bitmap (100 MiB) + 30 MiB."""
+once with one of them kept busy by another process. The preview decodes only the part it
+shows: target time within 0.6x djpeg. With --before, the same for another build's
+lumadesk-cli (the one before the change) in the same turns."""
 import contextlib
 import argparse
 import os
@@ -45,6 +46,7 @@ def main():
     parser.add_argument("--bin", default="build/bin", help="folder holding lumadesk-cli")
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--page", help="use this JPEG instead of generating one")
+    parser.add_argument("--before", help="folder holding the lumadesk-cli to compare with")
     args = parser.parse_args()
     cli = os.path.join(args.bin, "lumadesk-cli")
     djpeg = shutil.which("djpeg")
@@ -57,6 +59,8 @@ def main():
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         os.environ.update(env)
         contenders = {"render": [cli, "render", page], "djpeg": [djpeg, "-outfile", os.devnull, page]}
+        if args.before:
+            contenders["before"] = [os.path.join(args.before, "lumadesk-cli"), "render", page]
         for name, command in contenders.items():
             run(command)  # warm the page cache and the libraries
         print(f"render_bench: {WIDTH}x{HEIGHT} colour JPEG ({os.path.getsize(page) / 1e6:.1f} MB), "
@@ -66,12 +70,13 @@ def main():
                 times, peaks = timed_rounds(contenders, args.rounds)
             render = statistics.median(times["render"])
             reference = statistics.median(times["djpeg"])
-            print(f"{label:14}: render {render * 1000:.0f} ms | djpeg {reference * 1000:.0f} ms | "
-                  f"ratio {render / reference:.2f} (target <= 1.20)")
-        bitmap = WIDTH * HEIGHT * 3 / (1024 * 1024)
-        memory_target = 1.1 * 100 + 30
-        print(f"peak memory: render {peaks['render']:.0f} MiB | djpeg {peaks['djpeg']:.0f} MiB | "
-              f"24-bit bitmap {bitmap:.0f} MiB | target <= {memory_target:.0f} MiB")
+            line = (f"{label:14}: render {render * 1000:.0f} ms | djpeg {reference * 1000:.0f} ms | "
+                    f"ratio {render / reference:.2f} (target <= 0.60)")
+            if args.before:
+                before = statistics.median(times["before"])
+                line += f" | before {before * 1000:.0f} ms, ratio {before / reference:.2f}"
+            print(line)
+        print("peak memory: " + " | ".join(f"{name} {peak:.0f} MiB" for name, peak in peaks.items()))
 
 
 def timed_rounds(contenders, rounds):

@@ -3,12 +3,14 @@
 #include "base/failure.h"
 #include "picture/decoders.h"
 #include "picture/picture.h"
+#include "picture/picture_file.h"
 #include "picture/picture_limits.h"
 #include "picture/preview_picture.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <optional>
 
 namespace lumadesk::cli {
 namespace {
@@ -59,8 +61,13 @@ QImage RenderOpaque(const QImage& whole) {
 
 void RunRender(const CommandLine& line, std::ostream& out) {
     const auto& args = line.arguments;
-    EnsureGuiApplication();
     const bool whole = args.size() == 2;
+    // A JPEG's preview is libjpeg and plain image painting: no text, no image plugin, so no
+    // application object, whose start would cost as much as the decode of a scan's middle.
+    const std::optional<PictureKind> kind = PictureKindForExtension(PictureExtension(args.at(0)));
+    if (whole || kind != PictureKind::Jpeg) {
+        EnsureGuiApplication();
+    }
     // A whole-picture render needs a full canvas on top of what the preview needs.
     PixelBudget budget(kMaxPixelBufferBytes, whole ? 4 : 0);
     // No screen: the file's own colours, as on a true-colour screen.
@@ -71,12 +78,14 @@ void RunRender(const CommandLine& line, std::ostream& out) {
         out << picture.width() << 'x' << picture.height() << '\n';
         return;
     }
-    const QImage converted = picture.toImage();
     if (picture.isEmpty()) {
+        // An empty JPEG fails here, as at its first drawing.
+        picture.toImage();
         out << "0x0\n";
         return;
     }
-    const QImage image = RenderOpaque(converted);
+    // The whole picture is asked for: converted once, whole, not within a drawing's allowance.
+    const QImage image = RenderOpaque(picture.toImage());
     if (!image.save(QString::fromStdString(args[1]), "PNG")) {
         throw Failure("Cannot create file \"" + args[1] + "\".");
     }

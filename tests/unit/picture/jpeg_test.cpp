@@ -1,6 +1,7 @@
 // JPEG images: header at load, pixels at first use exactly as libjpeg's own djpeg
 // makes them, one decode shared by copies, and the late failures.
 #include "base/failure.h"
+#include "picture/cpu_deadline.h"
 #include "picture/decoders.h"
 #include "picture/jpeg_decoder.h"
 #include "picture/jpeg_picture.h"
@@ -288,6 +289,137 @@ TEST_F(JpegTest, ATruncatedOrLateFailingScanSizedPageStillEqualsDjpeg) {
     EXPECT_EQ(FirstUseMessage(picture).rfind("JPEG error #", 0), 0u);
     EXPECT_EQ(FirstUseMessage(picture), "decoded");
     EXPECT_EQ(picture.toImage(), test::DjpegOutput(whole, "-ppm"));
+}
+
+// What a view of `size` drawing the picture with its top-left at `origin` shows.
+QImage DrawnInView(const Picture& picture, QSize size, QPoint origin) {
+    QImage view(size, QImage::Format_RGB888);
+    view.fill(Qt::red);
+    QPainter painter(&view);
+    picture.draw(painter, origin, true);
+    return view;
+}
+
+// djpeg -crop moves the left edge to a block's edge and widens the output by as much: the
+// columns asked for are its rightmost.
+QImage DjpegCrop(const std::string& file, const QRect& crop) {
+    const QImage out = test::DjpegOutput(
+        file, "-crop " + std::to_string(crop.width()) + "x" + std::to_string(crop.height()) + "+" +
+                  std::to_string(crop.x()) + "+" + std::to_string(crop.y()) + " -ppm");
+    return out.copy(out.width() - crop.width(), 0, crop.width(), crop.height());
+}
+
+TEST_F(JpegTest, APartBelowTheTopDecodesAloneEqualToDjpegCrop) {
+    QTemporaryDir folder;
+    const std::string page = WriteNoisyPage(folder); // 1240 x 1010
+    const struct {
+        const char* name;
+        const char* options;
+    } files[] = {
+        {"420", "-quality 75 -sample 2x2"},          {"422", "-quality 85 -sample 2x1"},
+        {"411", "-quality 75 -sample 4x1"},          {"restarts", "-sample 2x2 -restart 3"},
+        {"progressive", "-sample 2x2 -progressive"}, {"444", "-sample 1x1"},
+    };
+    // The preview's middle, odd edges deep down (past the decoder's skip steps), a few rows
+    // at the bottom over the whole width.
+    const QRect crops[] = {PreviewShownRect(QSize(1240, 1010)), QRect(333, 517, 101, 53),
+                           QRect(0, 1003, 1240, 7)};
+    for (const auto& f : files) {
+        const std::string file =
+            Cjpeg(page, f.options, folder.filePath(QString(f.name) + ".jpg").toStdString());
+        for (const QRect& crop : crops) {
+            const long before = JpegDecodeCount();
+            const Picture picture = LoadPictureFile(file);
+            EXPECT_EQ(DrawnInView(picture, crop.size(), -crop.topLeft()), DjpegCrop(file, crop))
+                << f.name << " " << crop.x() << "," << crop.y();
+            // Drawn again, the same part is not decoded again.
+            DrawnInView(picture, crop.size(), -crop.topLeft());
+            EXPECT_EQ(JpegDecodeCount(), before + 1) << f.name;
+        }
+    }
+}
+
+TEST_F(JpegTest, ThePreviewDecodesItsMiddleAndTheWholeDecodesOnceMore) {
+    QTemporaryDir folder;
+    const std::string file =
+        Cjpeg(WriteNoisyPage(folder), "-sample 2x2", folder.filePath("page.jpg").toStdString());
+    const long before = JpegDecodeCount();
+    const Picture preview = LoadPreviewPictureAhead(file, kTrueColourDepth);
+    const QRect shown = PreviewShownRect(QSize(1240, 1010));
+    EXPECT_EQ(DrawnInView(preview, shown.size(), -shown.topLeft()), DjpegCrop(file, shown));
+    EXPECT_EQ(JpegDecodeCount(), before + 1);
+    // The zoom window's copy decodes from the top; a whole render then decodes nothing more.
+    const Picture zoomCopy = preview;
+    EXPECT_EQ(DrawnInView(zoomCopy, QSize(540, 544), QPoint(0, 0)),
+              test::DjpegOutput(file, "-ppm").copy(0, 0, 540, 544));
+    EXPECT_EQ(preview.toImage(), test::DjpegOutput(file, "-ppm"));
+    EXPECT_EQ(JpegDecodeCount(), before + 2);
+}
+
+TEST_F(JpegTest, APaletteDependsOnTheRowsAboveSoThePreviewDecodesFromTheTop) {
+    QTemporaryDir folder;
+    const std::string page = WriteNoisyPage(folder);
+    const struct {
+        const char* options;
+        int screenDepth;
+    } cases[] = {{"-grayscale", 24}, {"-sample 2x2", 8}};
+    const QRect shown = PreviewShownRect(QSize(1240, 1010));
+    for (const auto& c : cases) {
+        const std::string file =
+            Cjpeg(page, c.options,
+                  folder.filePath(QString::number(c.screenDepth) + ".jpg").toStdString());
+        const Picture preview = LoadPreviewPictureAhead(file, c.screenDepth);
+        EXPECT_EQ(DrawnInView(preview, shown.size(), -shown.topLeft()),
+                  test::DjpegOutput(file, "-colors 236 -ppm").copy(shown))
+            << c.options;
+    }
+}
+
+TEST_F(JpegTest, ADecodePastItsDeadlineStopsAndGoesOnWhereItStopped) {
+    QTemporaryDir folder;
+    const std::string file = Cjpeg(WriteNoisyPage(folder), "-sample 2x2 -progressive",
+                                   folder.filePath("page.jpg").toStdString());
+    const QByteArray bytes = ReadFile(file);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const CpuDeadline spent(std::chrono::nanoseconds(0));
+    const CpuDeadline unlimited = CpuDeadline::Unlimited();
+    // Reading a multi-scan file's scans is where a deadline first stops it: silently.
+    EXPECT_EQ(jpeg::Decompressor(data, bytes.size(), false, 0).start(spent), jpeg::kDeadlinePassed);
+
+    jpeg::Decompressor decoder(data, bytes.size(), false, 0);
+    ASSERT_EQ(decoder.start(unlimited), 0);
+    QImage page(1240, 1010, QImage::Format_RGB888);
+    const auto bytesPerLine = static_cast<std::size_t>(page.bytesPerLine());
+    ASSERT_EQ(decoder.readRows(page.bits(), bytesPerLine, 0, 300, unlimited), 0);
+    EXPECT_EQ(decoder.readRows(page.bits(), bytesPerLine, 0, 1010, spent), jpeg::kDeadlinePassed);
+    EXPECT_EQ(decoder.skipRows(10, spent), jpeg::kDeadlinePassed);
+    EXPECT_EQ(decoder.nextRow(), 300);
+    ASSERT_EQ(decoder.readRows(page.bits(), bytesPerLine, 0, 1010, unlimited), 0);
+    EXPECT_EQ(decoder.finish(), 0);
+    EXPECT_EQ(page, test::DjpegOutput(file, "-ppm"));
+}
+
+TEST_F(JpegTest, AFailureBeyondThePreviewsRowsComesAtTheDrawingThatReachesIt) {
+    QTemporaryDir folder;
+    const std::string whole =
+        Cjpeg(WriteNoisyPage(folder), "-sample 2x2", folder.filePath("whole.jpg").toStdString());
+    const QByteArray bytes = ReadFile(whole);
+    // A second scan where the end of the image belongs: libjpeg fails at the stream's end.
+    const qsizetype scanHeader = bytes.indexOf(QByteArray("\xff\xda", 2));
+    QByteArray late = bytes.left(bytes.size() - 2);
+    late += bytes.mid(scanHeader, 2 + (static_cast<uchar>(bytes[scanHeader + 2]) << 8 |
+                                       static_cast<uchar>(bytes[scanHeader + 3])));
+    late += QByteArray("\xff\xd9", 2);
+    const std::string file = folder.filePath("late.jpg").toStdString();
+    WriteFile(file, late);
+
+    const Picture preview = LoadPreviewPictureAhead(file, kTrueColourDepth);
+    const QRect shown = PreviewShownRect(QSize(1240, 1010));
+    EXPECT_NO_THROW(DrawnInView(preview, shown.size(), -shown.topLeft()));
+    const Picture zoomCopy = preview;
+    EXPECT_EQ(FirstUseMessage(zoomCopy).rfind("JPEG error #", 0), 0u);
+    EXPECT_EQ(FirstUseMessage(preview), "decoded");
+    EXPECT_EQ(zoomCopy.toImage(), test::DjpegOutput(whole, "-ppm"));
 }
 
 } // namespace

@@ -113,15 +113,17 @@ TEST_F(PictureBudgetTest, JpegsAreRefusedWhenDecodeAndDrawingTogetherExceedTheBu
         "JPEG error #41");
 }
 
-TEST_F(PictureBudgetTest, ATinyGifWithAHugeScreenIsRefusedForAWholePictureRender) {
+TEST_F(PictureBudgetTest, ATinyGifWithAHugeScreenIsRefusedOnlyForAWholePictureRender) {
     // 35 bytes: a 65535 x 8191 screen holding one pixel.
     const QByteArray gif = QByteArray("GIF89a\xff\xff\xff\x1f\x00\x00\x00", 13) +
                            QByteArray("\x2c\0\0\0\0\1\0\1\0\0\x02\x02\x44\x01\0\x3b", 16);
     const std::string file = write("bomb.gif", gif);
     PixelBudget whole(kMaxPixelBufferBytes, kWholePictureCanvas);
     EXPECT_EQ(LoadMessage(file, whole), "GIF image is not valid");
-    PixelBudget small(64 * 1024 * 1024);
-    EXPECT_EQ(LoadMessage(file, small), "GIF image is not valid");
+    // The preview keeps the one pixel and draws the rest of the screen as its background.
+    PixelBudget small(64 * 1024);
+    EXPECT_EQ(LoadMessage(file, small), "loaded");
+    EXPECT_LE(small.peak(), 16);
 }
 
 TEST_F(PictureBudgetTest, BitmapsAreRefusedBeforeQtAllocates) {

@@ -3,6 +3,7 @@
 #include "base/failure.h"
 #include "picture/decoders.h"
 #include "picture/picture.h"
+#include "picture/picture_limits.h"
 #include "picture/raster_graphic.h"
 #include "tests/unit/picture/test_files.h"
 
@@ -275,13 +276,77 @@ TEST(GifDecoder, ATransparentViewSmallerThanThePictureLeavesOutTheColourInItsPar
     EXPECT_EQ(view, whole.copy(70, 55, 60, 40));
 }
 
-TEST(GifDecoder, AHugeScreenIsRefusedNotAllocated) {
-    ExpectMessageOrPicture(DecodeGif, "pillow/decompression_bomb.gif",
-                           {"GIF image is not valid", "GIF encoded data is corrupt"});
-    // The logical screen claims 65535 x 65535 pixels: 16 GiB at four bytes a pixel.
-    QByteArray bomb = test::ReadImageFile("pillow/hopper.gif");
-    bomb[6] = bomb[7] = bomb[8] = bomb[9] = char(0xff);
-    ExpectMessage(DecodeGif, bomb, "GIF image is not valid", "65535 x 65535");
+// 35 bytes: a 23000 x 23000 screen (background blue) holding one red pixel at 5, 5; with
+// transparentBackground, a graphic control block makes blue the transparent colour.
+QByteArray HugeScreenGif(bool transparentBackground) {
+    QByteArray gif = QByteArray("GIF89a\xd8\x59\xd8\x59\x80\x01\x00", 13) +
+                     QByteArray("\xff\x00\x00\x00\x00\xff", 6);
+    if (transparentBackground) {
+        gif += QByteArray("\x21\xf9\x04\x01\x00\x00\x01\x00", 8);
+    }
+    return gif + QByteArray("\x2c\x05\x00\x05\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
+}
+
+TEST(GifDecoder, AScreenLargerThanItsFrameKeepsTheFrameAndDrawsTheBackgroundAroundIt) {
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb blue = qRgb(0, 0, 255);
+    const QRgb view = qRgb(1, 2, 3);
+    const struct {
+        bool transparentBackground;
+        bool transparentView;
+        QRgb around;
+    } cases[] = {
+        {false, true, blue}, {false, false, blue}, {true, true, view}, {true, false, blue}};
+    for (const auto& c : cases) {
+        PixelBudget budget(64 * 1024);
+        const GraphicPtr gif = DecodeGif(HugeScreenGif(c.transparentBackground), budget);
+        ASSERT_EQ(gif->size(), QSize(23000, 23000));
+        EXPECT_LE(budget.peak(), 16);
+        // The top-left corner, and the preview's middle where only background is.
+        QImage corner(10, 8, QImage::Format_RGB32);
+        QImage middle(258, 170, QImage::Format_RGB32);
+        corner.fill(view);
+        middle.fill(view);
+        {
+            QPainter painter(&corner);
+            gif->draw(painter, QPoint(0, 0), c.transparentView);
+            QPainter middlePainter(&middle);
+            middlePainter.setClipRect(0, 0, 200, 100); // a part of the view repainted
+            gif->draw(middlePainter, QPoint((258 - 23000) / 2, (170 - 23000) / 2),
+                      c.transparentView);
+        }
+        for (int y = 0; y < corner.height(); ++y) {
+            for (int x = 0; x < corner.width(); ++x) {
+                EXPECT_EQ(corner.pixel(x, y), x == 5 && y == 5 ? red : c.around) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(middle.pixel(0, 0), c.around);
+        EXPECT_EQ(middle.pixel(199, 99), c.around);
+        EXPECT_EQ(middle.pixel(200, 100), view);
+    }
+}
+
+TEST(GifDecoder, AFrameOnAScreenDrawsAsTheScreenItMakes) {
+    // hopper's frame moved to 40, 30 on a 300 x 200 screen: around it the background colour,
+    // cut where the screen ends.
+    QByteArray moved = test::ReadImageFile("pillow/hopper.gif");
+    moved[6] = char(300 & 0xff);
+    moved[7] = char(300 >> 8);
+    moved[8] = char(200);
+    moved[9] = 0;
+    const qsizetype descriptor = moved.indexOf(QByteArray("\x2c\x00\x00\x00\x00", 5));
+    ASSERT_GT(descriptor, 0);
+    moved[descriptor + 1] = char(200);
+    moved[descriptor + 3] = char(100);
+    const GraphicPtr gif = DecodeGif(moved);
+    const QImage screen = gif->toImage();
+    ASSERT_EQ(screen.size(), QSize(300, 200));
+    const QImage frame = DecodeGif(test::ReadImageFile("pillow/hopper.gif"))->toImage();
+    EXPECT_EQ(screen.copy(200, 100, 100, 100), frame.copy(0, 0, 100, 100));
+    // hopper's screen background is colour 0 of its table.
+    EXPECT_EQ(screen.pixel(10, 10), screen.color(0));
+    EXPECT_EQ(DrawnOver(*gif, false, QColor(1, 2, 3)),
+              screen.convertToFormat(QImage::Format_RGB32));
 }
 
 } // namespace

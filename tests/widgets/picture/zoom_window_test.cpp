@@ -1,5 +1,6 @@
 // The zoom window: its designed layout and what a double-click on the preview makes of it.
 #include "app/imgzoomclient.h"
+#include "app/picture_tiles.h"
 #include "app/product_logos.h"
 #include "picture/jpeg_picture.h"
 
@@ -95,10 +96,9 @@ TEST_F(ZoomWindowTest, ScreenReadersHearWhatEachPartIs) {
     }
     // Without a selected entry the picture keeps a name that says what it is.
     m_zoom.ShowZoom(Page(40, 30), std::nullopt);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(m_zoom.page())
-                  ->text(QAccessible::Name)
-                  .toStdString(),
-              "Anteprima immagine");
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(m_zoom.page())->text(QAccessible::Name).toStdString(),
+        "Anteprima immagine");
 }
 
 TEST_F(ZoomWindowTest, AFullPageScrollsVerticallyAndIsCutAtTheRight) {
@@ -129,7 +129,10 @@ TEST_F(ZoomWindowTest, TheLogoBeforeAnyFetchIsSixtySixPixelsHighAndOpaque) {
     EXPECT_EQ(m_zoom.page()->height(), 66);
     EXPECT_FALSE(m_zoom.page()->isTransparent());
     EXPECT_EQ(m_zoom.windowTitle(), "Lumadesk - Anteprima entry.bmp");
-    // Opaque: the GIF's transparent colour is drawn, not the window behind it.
+    // Opaque: the GIF's transparent colour is drawn, not the window behind it (once the
+    // tiles the first paint asked for have arrived).
+    m_zoom.page()->grab();
+    m_zoom.page()->tiles()->waitForDrawings();
     const QImage drawn = m_zoom.page()->grab().toImage();
     const QImage full = logo.toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(drawn.convertToFormat(QImage::Format_RGB32).pixel(0, 0), full.pixel(0, 0));
@@ -153,17 +156,31 @@ TEST_F(ZoomWindowTest, WithoutASelectedEntryItOpensUnderTheDesignedTitle) {
     EXPECT_EQ(m_zoom.windowTitle(), "Lumadesk - Anteprima immagine");
 }
 
-TEST_F(ZoomWindowTest, ItShowsACopyThatSharesTheDecodedJpeg) {
+TEST_F(ZoomWindowTest, ItShowsACopyAndDecodesTheRestOfTheJpegOnceOffTheWindowThread) {
     ImageView preview;
     preview.resize(258, 170);
+    preview.setCentered(true);
     preview.setPicture(LoadPictureFile(DataPath("pillow/flower.jpg")));
-    preview.grab(); // the preview's first drawing decodes
+    const QImage previewShown = preview.grab().toImage(); // decodes the middle only
     const long decodes = JpegDecodeCount();
     m_zoom.ShowZoom(preview.picture(), QString("flower.jpg"));
     Settle();
-    m_zoom.page()->grab();
-    EXPECT_EQ(JpegDecodeCount(), decodes);
     EXPECT_EQ(m_zoom.page()->height(), 360);
+    // The first paint asks for its tiles; they arrive from the worker, then the rest decodes.
+    m_zoom.page()->grab();
+    m_zoom.page()->tiles()->waitForDrawings();
+    const QImage shown = m_zoom.page()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    const QImage whole = preview.picture().toImage();
+    const int width = std::min(480, m_zoom.page()->width());
+    EXPECT_EQ(shown.copy(0, 0, width, 360), whole.copy(0, 0, width, 360));
+    EXPECT_EQ(JpegDecodeCount(), decodes + 1);
+    // Showing it again, and the preview's repaints, decode nothing more.
+    m_zoom.ShowZoom(preview.picture(), QString("flower.jpg"));
+    Settle();
+    m_zoom.page()->grab();
+    m_zoom.page()->tiles()->waitForDrawings();
+    EXPECT_EQ(preview.grab().toImage(), previewShown);
+    EXPECT_EQ(JpegDecodeCount(), decodes + 1);
 
     // Later loads into the preview do not reach the zoom window.
     preview.setPicture(LoadPictureFile(DataPath("pillow/hopper.gif")));
