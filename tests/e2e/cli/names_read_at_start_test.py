@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A server must not be able to plant a file that the programs read from their own folder when
 they start (a fetched `qt6.conf` stopped every later start of the panel). The installed programs
-are started under strace; every name they look up directly in their folder must be one that a
+are started under strace (the panel offscreen and on an X display through xcb); every name they
+look up directly in their folder must be one that a
 fetch refuses. A Qt upgrade that reads a new name from there fails this test until the name is
 added to server_link/names_read_at_start.txt."""
 
@@ -22,10 +23,12 @@ BUILD = sys.argv.pop(1)
 TRACED_PATH = re.compile(r'"((?:[^"\\]|\\.)*)"')
 
 
-def traced_names(folder, command, env, settle=None):
-    """Runs command under strace; returns the names directly in folder that it touched."""
+def traced_names(folder, command, env, settle=None, display=()):
+    """Runs command under strace (inside display, a command that makes one, if given); returns
+    the names directly in folder that it touched."""
     with tempfile.NamedTemporaryFile(suffix=".trace") as trace:
-        process = subprocess.Popen(["strace", "-f", "-qq", "-s", "4096", "-e", "trace=%file", "-o", trace.name, "--", *command],
+        process = subprocess.Popen([*display, "strace", "-f", "-qq", "-s", "4096", "-e", "trace=%file", "-o", trace.name,
+                                    "--", *command],
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, cwd=folder)
         if settle:
             settle(process, trace.name)
@@ -79,6 +82,13 @@ class NamesReadAtStart(unittest.TestCase):
 
             touched = set()
             touched |= traced_names(folder, [os.path.join(folder, "lumadesk")], env, stop_after(6))
+            # On a real X display Qt's xcb platform looks for further plugin folders.
+            self.assertIsNotNone(shutil.which("xvfb-run"), "xvfb is missing (scripts/install-deps installs it)")
+            xcb = dict(env, QT_QPA_PLATFORM="xcb")
+            xcb_touched = traced_names(folder, [os.path.join(folder, "lumadesk")], xcb, stop_after(8),
+                                       display=["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp"])
+            self.assertIn("platforminputcontexts", xcb_touched, "the trace saw no start on xcb")
+            touched |= xcb_touched
             touched |= traced_names(folder, [os.path.join(folder, "lumadesk-cli"), "version",
                                              os.path.join(folder, "lumadesk")], env)
             touched |= traced_names(folder, [os.path.join(folder, "lumahost-demo"), "--port", "0",
