@@ -351,6 +351,7 @@ class TwoUsers(unittest.TestCase):
             if process.poll() is None:
                 process.kill()
             process.wait()
+            process.stderr.close()
 
     def as_user(self, uid, command, **changes):
         env = {"PATH": self.tools + ":/usr/bin:/bin", "HOME": self.homes[uid], "QT_QPA_PLATFORM": "offscreen"}
@@ -390,7 +391,10 @@ class TwoUsers(unittest.TestCase):
 
     def test_folders_that_another_user_prepared_are_refused(self):
         # A folder of the other user's, open to all, holding a copy of the panel.
-        shared = os.path.join(self.work.name, "shared")
+        public = os.path.join(self.work.name, "public")
+        os.makedirs(public)
+        os.chmod(public, 0o1777)
+        shared = os.path.join(public, "shared")
         self.as_other("mkdir", "-m", "777", shared)
         self.as_other("cp", self.packaged, os.path.join(shared, "lumadesk"))
         self.as_other("touch", os.path.join(shared, ".lumadesk-packaged"), os.path.join(shared, "qt6.conf"))
@@ -440,7 +444,7 @@ class TwoUsers(unittest.TestCase):
                 pair = [self.launch(self.USER, LUMADESK_FOLDER=folder) for _ in range(2)]
                 self.wait_for_panel(os.path.join(folder, "lumadesk"), count=2)
                 for process in pair:
-                    self.assertIsNone(process.poll(), process.stderr.read() if process.poll() is not None else "")
+                    self.assertIsNone(process.poll(), "a launcher ended instead of starting its panel")
                 self.stop_panels()
                 self.panels.clear()
                 self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
