@@ -2,10 +2,10 @@
 """A server must not be able to plant a file that the programs read from their own folder when
 they start (a fetched `qt6.conf` stopped every later start of the panel). The installed programs
 are started under strace (the panel offscreen and on an X display through xcb); every name they
-look up directly in their folder must be one that a
-fetch refuses. A Qt upgrade that reads a new name from there fails this test until the name is
+look up directly in their folder must be one that a fetch refuses. A Qt upgrade that reads a new name from there fails this test until the name is
 added to server_link/names_read_at_start.txt."""
 
+import contextlib
 import os
 import re
 import select
@@ -23,12 +23,10 @@ BUILD = sys.argv.pop(1)
 TRACED_PATH = re.compile(r'"((?:[^"\\]|\\.)*)"')
 
 
-def traced_names(folder, command, env, settle=None, display=()):
-    """Runs command under strace (inside display, a command that makes one, if given); returns
-    the names directly in folder that it touched."""
+def traced_names(folder, command, env, settle=None):
+    """Runs command under strace; returns the names directly in folder that it touched."""
     with tempfile.NamedTemporaryFile(suffix=".trace") as trace:
-        process = subprocess.Popen([*display, "strace", "-f", "-qq", "-s", "4096", "-e", "trace=%file", "-o", trace.name,
-                                    "--", *command],
+        process = subprocess.Popen(["strace", "-f", "-qq", "-s", "4096", "-e", "trace=%file", "-o", trace.name, "--", *command],
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, cwd=folder)
         if settle:
             settle(process, trace.name)
@@ -67,6 +65,25 @@ def stop_after(seconds):
     return settle
 
 
+@contextlib.contextmanager
+def x_display():
+    """An Xvfb server of its own; yields its DISPLAY and ends it by its PID."""
+    assert shutil.which("Xvfb"), "xvfb is missing (scripts/install-deps installs it)"
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                              pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        ready, _, _ = select.select([read_end], [], [], 30)
+        number = os.read(read_end, 32).decode().strip() if ready else ""
+        assert number.isdigit(), "Xvfb gave no display number"
+        yield ":" + number
+    finally:
+        os.close(read_end)
+        server.terminate()
+        server.wait(timeout=20)
+
+
 class NamesReadAtStart(unittest.TestCase):
     def test_every_name_a_program_reads_from_its_folder_at_start_is_refused_by_a_fetch(self):
         self.assertIsNotNone(shutil.which("strace"), "strace is missing (scripts/install-deps installs it)")
@@ -83,10 +100,11 @@ class NamesReadAtStart(unittest.TestCase):
             touched = set()
             touched |= traced_names(folder, [os.path.join(folder, "lumadesk")], env, stop_after(6))
             # On a real X display Qt's xcb platform looks for further plugin folders.
-            self.assertIsNotNone(shutil.which("xvfb-run"), "xvfb is missing (scripts/install-deps installs it)")
-            xcb = dict(env, QT_QPA_PLATFORM="xcb")
-            xcb_touched = traced_names(folder, [os.path.join(folder, "lumadesk")], xcb, stop_after(8),
-                                       display=["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp"])
+            with x_display() as display:
+                # No session bus: D-Bus would start one of its own, which outlives the panel.
+                xcb = dict(env, QT_QPA_PLATFORM="xcb", DISPLAY=display,
+                           DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(work, "no-bus"))
+                xcb_touched = traced_names(folder, [os.path.join(folder, "lumadesk")], xcb, stop_after(8))
             self.assertIn("platforminputcontexts", xcb_touched, "the trace saw no start on xcb")
             touched |= xcb_touched
             touched |= traced_names(folder, [os.path.join(folder, "lumadesk-cli"), "version",
