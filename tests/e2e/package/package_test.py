@@ -121,10 +121,11 @@ class DebianPackage(unittest.TestCase):
         os.makedirs(user_units, exist_ok=True)
         with open(os.path.join(root, "usr/lib/systemd/user/lumahost-demo.service"), encoding="utf-8") as unit:
             text = unit.read()
-        self.assertIn("ExecStart=/usr/bin/lumahost-demo ", text)
+        starter = "/usr/lib/lumadesk/lumahost-demo-service"
+        self.assertIn(f"ExecStart={starter} ", text)
         user_unit = os.path.join(user_units, "lumahost-demo.service")
         with open(user_unit, "w", encoding="utf-8") as unit:
-            unit.write(text.replace("/usr/bin/lumahost-demo", os.path.join(root, "usr/bin/lumahost-demo")))
+            unit.write(text.replace(starter, os.path.join(root, starter.lstrip("/"))))
         result = subprocess.run(["systemd-analyze", "verify", "--user", user_unit], capture_output=True,
                                 text=True, env=env)
         self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
@@ -235,7 +236,9 @@ class ScratchInstall(unittest.TestCase):
         self.dpkg("--purge", PACKAGE)
         left = [os.path.relpath(os.path.join(folder, name), self.root)
                 for folder, folders, names in os.walk(self.root) for name in folders + names]
-        self.assertEqual([path for path in left if not path.startswith("var")], [])
+        # The folders of systemd's own that the unit's mask needed stay, as on any system.
+        systemd_folders = {"etc", "etc/systemd", "etc/systemd/system"}
+        self.assertEqual([path for path in left if not path.startswith("var") and path not in systemd_folders], [])
         self.assertTrue(os.path.isfile(copy), "the user's own folder stays")
 
 
