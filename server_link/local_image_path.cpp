@@ -8,6 +8,7 @@
 #include "server_link/wire_text.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace lumadesk {
 
@@ -47,6 +48,13 @@ bool holdsControlCharacter(std::string_view name) {
            holdsC1Control(DecodeWireText(name));
 }
 
+// The entry as text with its control characters made visible: a zero byte would cut the
+// message short, and an escape sequence would act on a terminal.
+Failure invalidName(std::string_view entry) {
+    return Failure("\"" + VisibleText(DecodeWireText(entry)) +
+                   "\" non è un nome di file valido: impossibile salvare l'immagine.");
+}
+
 } // namespace
 
 std::string BareFileName(std::string_view entry) {
@@ -67,14 +75,16 @@ std::filesystem::path LocalImagePath(const std::filesystem::path& programFolder,
                                      std::string_view entry) {
     const std::string bare = BareFileName(entry);
     if (!IsUsableLocalName(bare)) {
-        // The entry as text with its control characters made visible: a zero byte would cut
-        // the message short, and an escape sequence would act on a terminal.
-        throw Failure("\"" + VisibleText(DecodeWireText(entry)) +
-                      "\" non è un nome di file valido: impossibile salvare l'immagine.");
+        throw invalidName(entry);
     }
     // Files on this system are named in UTF-8, so the stored file carries the name as the
-    // operator reads it in the list.
-    return programFolder / DecodeWireText(bare);
+    // operator reads it in the list. Decoding may lengthen it (a byte from 0x80 up takes two or
+    // three): a name the file system would refuse is refused here, before anything is received.
+    const std::string local = DecodeWireText(bare);
+    if (local.size() > NAME_MAX) {
+        throw invalidName(entry);
+    }
+    return programFolder / local;
 }
 
 } // namespace lumadesk

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <tuple>
+#include <vector>
 
 namespace lumadesk {
 
@@ -46,6 +48,50 @@ std::uint64_t stableHash(std::string_view text) {
         hash = (hash ^ c) * 1099511628211ull;
     }
     return hash;
+}
+
+// Removes the .part files of earlier fetches beyond the newest kKeptLeftovers, except current
+// and any that a live writer holds. Only regular files directly in the folder are looked at,
+// and one is removed only while this process holds its lock and the name still leads to it.
+void removeOldLeftovers(const std::filesystem::path& current) {
+    struct Leftover {
+        std::filesystem::file_time_type modified;
+        std::filesystem::path path;
+    };
+    std::vector<Leftover> leftovers;
+    std::error_code error;
+    const auto folder =
+        current.parent_path().empty() ? std::filesystem::path(".") : current.parent_path();
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code ignored;
+        if (it->path().filename().string().ends_with(kPartSuffix) &&
+            it->path().filename() != current.filename() && !it->is_symlink(ignored) &&
+            it->is_regular_file(ignored)) {
+            leftovers.push_back({it->last_write_time(ignored), it->path()});
+        }
+    }
+    if (leftovers.size() <= PartFile::kKeptLeftovers) {
+        return;
+    }
+    std::ranges::sort(leftovers, [](const Leftover& a, const Leftover& b) {
+        return std::tie(a.modified, a.path) > std::tie(b.modified, b.path);
+    });
+    for (std::size_t i = PartFile::kKeptLeftovers; i < leftovers.size(); ++i) {
+        const char* path = leftovers[i].path.c_str();
+        const int descriptor =
+            ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (descriptor < 0) {
+            continue;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::fstat(descriptor, &held) == 0 &&
+            ::lstat(path, &named) == 0 && sameFile(held, named) && S_ISREG(held.st_mode)) {
+            ::unlink(path);
+        }
+        ::close(descriptor);
+    }
 }
 
 } // namespace
@@ -121,6 +167,7 @@ void PartFile::acquire() {
             ::fstat(descriptor, &held) == 0 && ::lstat(path, &named) == 0 && sameFile(held, named);
         if (created && stillNamed) {
             m_descriptor = descriptor;
+            removeOldLeftovers(m_partPath);
             return;
         }
         if (stillNamed) {
@@ -189,6 +236,11 @@ void PartFile::close() {
         return;
     }
     flushBuffer();
+    // A refused or failed request received nothing; an empty .part would only pile up.
+    struct stat held {};
+    if (::fstat(m_descriptor, &held) == 0 && held.st_size == 0) {
+        ::unlink(m_partPath.c_str());
+    }
     closeDescriptor();
 }
 

@@ -24,9 +24,14 @@ inline constexpr std::uint64_t kFreeSpaceReserve = 4 * 1024 * 1024;
 // A commit is durable: the data reaches the disk before the rename and the rename before the
 // commit returns. A write that fails (a full disk, the free-space reserve, an I/O error)
 // removes the .part, since its bytes are not what was received; after a reset or a stall the
-// .part keeps every byte received.
+// .part keeps every byte received, unless it received nothing: an empty .part goes.
+//
+// Leftovers are bounded: when a fetch starts writing, the .part files of earlier fetches in
+// the folder beyond the newest kKeptLeftovers go (never one that a live writer holds).
 class PartFile {
 public:
+    static constexpr std::size_t kKeptLeftovers = 2;
+
     explicit PartFile(std::filesystem::path target,
                       std::uint64_t freeSpaceReserve = kFreeSpaceReserve);
     ~PartFile();

@@ -1,6 +1,7 @@
 #include "command_scanner.h"
 
 #include "base/failure.h"
+#include "tools/lumahost-demo/private_runtime_folder.h"
 
 #include <QFile>
 #include <QProcess>
@@ -49,6 +50,9 @@ std::string CommandScanner::Scan(const ScanJob& job) {
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (RuntimeFolderIsPrivate()) {
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    }
     environment.insert(QStringLiteral("LUMAHOST_STATION_ID"),
                        QString::fromLocal8Bit(stationId.data(), qsizetype(stationId.size())));
     process.setProcessEnvironment(environment);

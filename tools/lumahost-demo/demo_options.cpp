@@ -2,17 +2,21 @@
 
 #include "tools/lumahost-demo/image_folder.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <string_view>
 
 namespace lumadesk::demo {
 
 const char* const kDemoUsage =
     "usage: lumahost-demo [--port 8090] [--dir DIR] [--listen 127.0.0.1] [--idle-timeout 30]\n"
     "                     [--scanner DEVICE [--resolution 300] [--mode Color|Gray|Lineart]\n"
-    "                      [--source SOURCE] [--scanner-option NAME=VALUE ...]]\n"
+    "                      [--source SOURCE] [--scanner-option NAME=VALUE ...]\n"
+    "                      [--keep-scans 1000]]\n"
     "                     [--scan-command CMD [--scan-extension jpg]]\n"
     "                     [--quality 85] [--scan-queue 8]\n"
-    "       lumahost-demo --list-scanners\n"
+    "       lumahost-demo --list-scanners | --help | --version\n"
     "\n"
     "Serves the image files of DIR (default: the current folder) to the Lumadesk panel.\n"
     "  --port N            TCP port; 0 picks a free one (the start-up line names it)\n"
@@ -25,16 +29,27 @@ const char* const kDemoUsage =
     "  --source SOURCE     the device's paper source, for example Flatbed or ADF\n"
     "  --scanner-option NAME=VALUE  any further device option (as scanimage --help lists\n"
     "                      them, without the dashes), for example br-y=297; repeatable\n"
+    "  --keep-scans N      the newest scans of the device kept in DIR; older ones are removed\n"
     "  --list-scanners     print the devices SANE finds, one a line, and end\n"
     "  --scan-command CMD  run CMD through /bin/sh for each scan request; its standard output\n"
-    "                      becomes the new image (the workstation id is in LUMAHOST_STATION_ID)\n"
+    "                      becomes the new image (the workstation id is in LUMAHOST_STATION_ID);\n"
+    "                      a command still running after 100 seconds is killed and the scan\n"
+    "                      fails\n"
     "  --scan-extension E  extension of the images CMD writes (bmp, jpg, gif, ...)\n"
     "  --quality Q         JPEG quality of scans, 1 to 100\n"
     "  --scan-queue N      scan requests that may wait for the scanner; one client may hold\n"
     "                      half of the places\n"
-    "Without --scanner or --scan-command a scan request draws a new A4 page as a JPEG.\n";
+    "Without --scanner or --scan-command a scan request draws a new A4 page as a JPEG (the\n"
+    "newest 100 drawn pages are kept). No scan is stored when it would leave less than 4 MiB\n"
+    "free on the folder's disk.\n";
 
 namespace {
+
+// The options that take a value; any other word starting with "-" is unknown.
+constexpr std::array<std::string_view, 14> kValueOptions = {
+    "--port",           "--dir",     "--listen",     "--scan-command", "--scan-extension",
+    "--idle-timeout",   "--scanner", "--resolution", "--mode",         "--source",
+    "--scanner-option", "--quality", "--scan-queue", "--keep-scans"};
 
 long long parseNumber(const std::string& option, const std::string& text, long long lowest,
                       long long highest) {
@@ -71,13 +86,20 @@ DemoOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
             options.help = true;
             continue;
         }
+        if (option == "--version") {
+            options.version = true;
+            continue;
+        }
         if (option == "--list-scanners") {
             options.listScanners = true;
             continue;
         }
+        if (std::ranges::find(kValueOptions, option) == kValueOptions.end()) {
+            throw UsageError(option.starts_with("-") ? "unknown option '" + option + "'"
+                                                     : "unexpected argument '" + option + "'");
+        }
         if (i + 1 >= arguments.size()) {
-            throw UsageError(option.starts_with("--") ? option + " needs a value"
-                                                      : "unexpected argument '" + option + "'");
+            throw UsageError(option + " needs a value");
         }
         const std::string& value = arguments[++i];
         if (option == "--port") {
@@ -117,6 +139,9 @@ DemoOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
             options.sane.options.emplace_back(value.substr(0, equals), value.substr(equals + 1));
         } else if (option == "--quality") {
             options.sane.quality = static_cast<int>(parseNumber(option, value, 1, 100));
+        } else if (option == "--keep-scans") {
+            options.sane.keptScans =
+                static_cast<std::size_t>(parseNumber(option, value, 1, 1000000));
         } else if (option == "--scan-queue") {
             options.scanQueue = static_cast<std::size_t>(parseNumber(option, value, 1, 1000));
         } else {

@@ -27,6 +27,7 @@ struct DemoOptions {
     bool listScanners = false;
     std::chrono::seconds idleTimeout{30};
     bool help = false;
+    bool version = false;
 };
 
 extern const char* const kDemoUsage;

@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "tools/lumahost-demo/jpeg_stream_writer.h"
+#include "tools/lumahost-demo/scan_folder_bounds.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -22,14 +23,6 @@ constexpr QSize kA4At150Dpi(1240, 1754);
 constexpr int kMargin = 90;
 // The comment of every drawn page; only files that carry it are ever removed.
 constexpr char kGeneratedMark[] = "Lumahost: pagina generata, non una scansione";
-
-bool isGeneratedPage(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string head(256, '\0');
-    file.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(file.gcount()));
-    return head.starts_with("\xFF\xD8") && head.find(kGeneratedMark) != std::string::npos;
-}
 
 const char* const kBodyLines[] = {
     "Documento acquisito dalla postazione indicata qui sopra.",
@@ -134,29 +127,7 @@ std::string GeneratedPageScanner::Scan(const ScanJob& job) {
 }
 
 void GeneratedPageScanner::removeOldPages() const {
-    struct Page {
-        std::filesystem::file_time_type modified;
-        std::filesystem::path path;
-    };
-    std::vector<Page> pages;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(m_folder, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.starts_with("scan_") && name.ends_with(".jpg") && it->is_regular_file(error) &&
-            isGeneratedPage(it->path())) {
-            pages.push_back({it->last_write_time(error), it->path()});
-        }
-    }
-    if (pages.size() <= kKeptPages) {
-        return;
-    }
-    std::ranges::sort(pages, [](const Page& a, const Page& b) {
-        return std::tie(a.modified, a.path) < std::tie(b.modified, b.path);
-    });
-    for (std::size_t i = 0; i + kKeptPages < pages.size(); ++i) {
-        std::filesystem::remove(pages[i].path, error);
-    }
+    KeepNewestScans(m_folder, kGeneratedMark, kKeptPages);
 }
 
 } // namespace lumadesk::demo

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <stdexcept>
+#include <system_error>
 #include <tuple>
 #include <utility>
 
@@ -17,14 +19,12 @@ namespace lumadesk::demo {
 
 namespace {
 
-// The list is one comma-separated line that the panel trims at both ends, so names with
-// commas, control bytes or blanks at their ends would not come back intact.
+// The list is one comma-separated line, so names with commas or control bytes would not come
+// back intact. Blanks at a name's ends do (ListLine keeps them off the line's ends).
 bool travelsInTheList(std::string_view name) {
-    if (name.empty() || name.front() == ' ' || name.back() == ' ') {
-        return false;
-    }
-    return std::ranges::none_of(name,
-                                [](unsigned char c) { return c < 32 || c == 127 || c == ','; });
+    return !name.empty() && std::ranges::none_of(name, [](unsigned char c) {
+        return c < 32 || c == 127 || c == ',';
+    });
 }
 
 bool isServedName(std::string_view name) {
@@ -64,11 +64,24 @@ UniqueDescriptor::~UniqueDescriptor() {
     }
 }
 
-ImageFolder::ImageFolder(const fs::path& folder) : m_folder(fs::canonical(folder)) {
+namespace {
+
+std::runtime_error folderFailure(const fs::path& folder, int error) {
+    return std::runtime_error("cannot serve the folder \"" + folder.string() +
+                              "\": " + std::generic_category().message(error));
+}
+
+} // namespace
+
+ImageFolder::ImageFolder(const fs::path& folder) {
+    std::error_code error;
+    m_folder = fs::canonical(folder, error);
+    if (error) {
+        throw folderFailure(folder, error.value());
+    }
     m_directory = UniqueDescriptor(::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!m_directory) {
-        throw fs::filesystem_error("cannot open the folder", folder,
-                                   std::error_code(errno, std::generic_category()));
+        throw folderFailure(folder, errno);
     }
 }
 

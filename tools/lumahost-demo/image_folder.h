@@ -39,10 +39,12 @@ struct OpenedImage {
 // out of the folder, and a FIFO or device is never opened for reading.
 class ImageFolder {
 public:
-    // Throws std::filesystem::filesystem_error when the folder cannot be opened.
+    // Throws std::runtime_error naming the folder and the reason when it cannot be opened.
     explicit ImageFolder(const std::filesystem::path& folder);
 
     const std::filesystem::path& path() const { return m_folder; }
+    // The folder, open for reading; it stays open as long as this object.
+    int descriptor() const { return m_directory.get(); }
 
     // The served names, newest first (modification time, then name).
     std::vector<std::string> List() const;

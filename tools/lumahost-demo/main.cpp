@@ -3,8 +3,10 @@
 #include "tools/lumahost-demo/command_scanner.h"
 #include "tools/lumahost-demo/connection_table.h"
 #include "tools/lumahost-demo/demo_options.h"
+#include "tools/lumahost-demo/folder_listing.h"
 #include "tools/lumahost-demo/generated_page_scanner.h"
 #include "tools/lumahost-demo/image_folder.h"
+#include "tools/lumahost-demo/private_runtime_folder.h"
 #include "tools/lumahost-demo/sane_library.h"
 #include "tools/lumahost-demo/sane_scanner.h"
 #include "tools/lumahost-demo/scan_queue.h"
@@ -83,7 +85,10 @@ int serve(const DemoOptions& options) {
     std::atomic<int> owedScanLines{0};
 
     asio::io_context io;
-    const ServingContext context{folder, scans, connections, options.idleTimeout, owedScanLines};
+    // Ends before the io_context it posts its answers to.
+    FolderListing listing(folder);
+    const ServingContext context{folder,       listing, scans, connections, options.idleTimeout,
+                                 owedScanLines};
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options.listenAddress),
                                            options.port);
     Server server(io, endpoint, context);
@@ -139,6 +144,10 @@ int main(int argc, char** argv) {
         std::cout << kDemoUsage;
         return 0;
     }
+    if (options.version) {
+        std::cout << "lumahost-demo " << LUMADESK_VERSION << "\n";
+        return 0;
+    }
 
     try {
         if (options.listScanners) {
@@ -149,6 +158,9 @@ int main(int argc, char** argv) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
+        // Qt looks into the session's runtime folder at start (for a sandbox's marker) and warns
+        // when there is none, as under a service or a plain root shell: it gets an empty one.
+        const PrivateRuntimeFolder runtimeFolder;
         int qtArgc = 1;
         QGuiApplication application(qtArgc, argv);
         return serve(options);

@@ -1,5 +1,7 @@
 #include "request.h"
 
+#include <algorithm>
+
 namespace lumadesk::demo {
 
 Request ParseRequest(std::string_view line) {
@@ -18,15 +20,38 @@ Request ParseRequest(std::string_view line) {
 }
 
 std::string ListLine(const std::vector<std::string>& names, std::size_t& listed) {
-    std::string line;
-    listed = 0;
+    // Room for the two commas that may guard the line's ends (below).
+    constexpr std::size_t kGuards = 2;
+    std::vector<std::string_view> fitting;
+    std::size_t length = 0;
     for (const auto& name : names) {
-        const std::size_t grown = line.size() + (listed > 0 ? 1 : 0) + name.size();
-        if (grown + 1 > kMaxReplyLine) { // the CR counts too
+        const std::size_t grown = length + (fitting.empty() ? 0 : 1) + name.size();
+        if (grown + 1 + kGuards > kMaxReplyLine) { // the CR counts too
             break;
         }
-        line += (listed > 0 ? "," : "") + name;
-        ++listed;
+        fitting.push_back(name);
+        length = grown;
+    }
+    listed = fitting.size();
+    // The panel trims the line at both ends, which would cut the blanks off a name there. The
+    // newest name without a leading blank goes first; if there is none, an empty first entry
+    // keeps the blanks. A trailing comma protects the last name and adds no entry.
+    std::string line;
+    if (!fitting.empty() && fitting.front().starts_with(' ')) {
+        const auto plain = std::ranges::find_if(
+            fitting, [](std::string_view name) { return !name.starts_with(' '); });
+        if (plain != fitting.end()) {
+            std::rotate(fitting.begin(), plain, plain + 1);
+        } else {
+            line += ',';
+        }
+    }
+    for (std::size_t i = 0; i < fitting.size(); ++i) {
+        line += (i > 0 ? "," : "");
+        line += fitting[i];
+    }
+    if (!fitting.empty() && fitting.back().ends_with(' ')) {
+        line += ',';
     }
     return line + "\r\n";
 }

@@ -22,7 +22,9 @@ Request ParseRequest(std::string_view line);
 inline constexpr std::size_t kMaxReplyLine = 16384;
 
 // The list reply: the names joined by commas, as many of them, in order, as fit within the
-// panel's line limit; how many went in is stored in listed.
+// panel's line limit; how many went in is stored in listed. The panel trims the line at both
+// ends, so a name with a leading blank never comes first (an empty first entry when every name
+// has one) and a trailing comma follows a last name that ends with a blank.
 std::string ListLine(const std::vector<std::string>& names, std::size_t& listed);
 
 // The reply lines, for the operator at the workstation.

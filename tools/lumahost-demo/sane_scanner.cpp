@@ -1,4 +1,5 @@
 #include "sane_scanner.h"
+#include "tools/lumahost-demo/scan_folder_bounds.h"
 
 #include "base/failure.h"
 #include "tools/lumahost-demo/jpeg_stream_writer.h"
@@ -113,8 +114,12 @@ void checkFrame(const SaneDevice& device, const SANE_Parameters& parameters) {
     }
 }
 
+// Every scan of a device carries it; only files that do are ever removed (the oldest ones, past
+// the number kept).
+constexpr char kScanMark[] = "Lumahost: postazione ";
+
 std::string stationComment(const std::string& stationId) {
-    return "Lumahost: postazione " + stationId.substr(0, kMaxCommentId);
+    return kScanMark + stationId.substr(0, kMaxCommentId);
 }
 
 // Reads the frame and hands each whole line, converted, to onLine.
@@ -254,6 +259,7 @@ std::string SaneScanner::Scan(const ScanJob& job) {
         throw;
     }
     file.Publish();
+    KeepNewestScans(m_folder, kScanMark, m_settings.keptScans);
     return file.name();
 }
 

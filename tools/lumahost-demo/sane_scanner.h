@@ -18,6 +18,8 @@ struct SaneSettings {
     // Further device options, NAME=VALUE, set in order after the ones above.
     std::vector<std::pair<std::string, std::string>> options;
     int quality = 85; // JPEG quality
+    // The newest scans kept in the folder; older ones go as new ones come.
+    std::size_t keptScans = 1000;
 };
 
 // Scans one page from a SANE device per request and stores it as a JPEG. The page goes from

@@ -1,6 +1,7 @@
 #include "scanner.h"
 
 #include "base/failure.h"
+#include "tools/lumahost-demo/scan_folder_bounds.h"
 
 #include <QDateTime>
 
@@ -35,6 +36,7 @@ int syncToDisk(const fs::path& path, int flags) {
 
 ScanFileName::ScanFileName(const fs::path& folder, const std::string& extension)
     : m_folder(folder) {
+    RequireScanRoom(m_folder);
     const std::string stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -62,6 +64,12 @@ void ScanFileName::Publish() const {
     };
     if (const int error = syncToDisk(partPath(), O_RDONLY | O_NOFOLLOW); error != 0) {
         throw failed(error);
+    }
+    try {
+        RequireScanRoom(m_folder);
+    } catch (...) {
+        Discard();
+        throw;
     }
     std::error_code error;
     fs::rename(partPath(), m_folder / m_name, error);

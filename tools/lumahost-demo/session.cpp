@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "tools/lumahost-demo/connection_table.h"
+#include "tools/lumahost-demo/folder_listing.h"
 #include "tools/lumahost-demo/request.h"
 #include "tools/lumahost-demo/request_log.h"
 
@@ -81,17 +82,9 @@ void Session::onCommandLine(std::error_code error, std::size_t lineLength) {
     m_input.erase(0, lineLength);
     m_context.connections.SetPhase(this, ConnectionTable::Phase::Busy);
     switch (request.kind) {
-    case CommandKind::List: {
-        const auto names = m_context.folder.List();
-        std::size_t listed = 0;
-        std::string reply = ListLine(names, listed);
-        LogRequest(m_peer, "LST: " + std::to_string(names.size()) + " image(s)" +
-                               (listed < names.size()
-                                    ? ", the newest " + std::to_string(listed) + " fit the line"
-                                    : ""));
-        answer(std::move(reply));
+    case CommandKind::List:
+        list();
         break;
-    }
     case CommandKind::Picture:
         sendPicture(request.argument);
         break;
@@ -103,6 +96,25 @@ void Session::onCommandLine(std::error_code error, std::size_t lineLength) {
         answer(UnknownCommandLine());
         break;
     }
+}
+
+void Session::list() {
+    // The listing may come from another thread; the reply is sent from this connection's own.
+    m_context.listing.Request([self = shared_from_this()](FolderListing::Names names) {
+        asio::post(self->m_socket.get_executor(), [self, names = std::move(names)] {
+            if (!self->m_socket.is_open()) {
+                return;
+            }
+            std::size_t listed = 0;
+            std::string reply = ListLine(*names, listed);
+            LogRequest(self->m_peer,
+                       "LST: " + std::to_string(names->size()) + " image(s)" +
+                           (listed < names->size()
+                                ? ", the newest " + std::to_string(listed) + " fit the line"
+                                : ""));
+            self->answer(std::move(reply));
+        });
+    });
 }
 
 void Session::answer(std::string line) {
@@ -222,6 +234,7 @@ void Session::sendNextPiece() {
         endGracefully();
         return;
     }
+    m_context.connections.ReportSent(this, m_sent);
     m_sent += static_cast<std::uint64_t>(length);
     extendDeadline();
     asio::async_write(m_socket, asio::buffer(m_piece.data(), static_cast<std::size_t>(length)),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/lumahost-demo/connection_table.h"
 #include "tools/lumahost-demo/image_folder.h"
 #include "tools/lumahost-demo/scan_queue.h"
 
@@ -16,11 +17,12 @@
 
 namespace lumadesk::demo {
 
-class ConnectionTable;
+class FolderListing;
 
 // What every connection shares.
 struct ServingContext {
     const ImageFolder& folder;
+    FolderListing& listing;
     ScanQueue& scans;
     ConnectionTable& connections;
     std::chrono::seconds idleTimeout;
@@ -34,7 +36,7 @@ struct ServingContext {
 // A file reply has no end mark but the close, so until its last byte is out the connection is
 // armed to reset (SO_LINGER 0): a crash, a kill or a stop of the server then makes the client's
 // fetch fail instead of storing a cut file. A refused picture is answered with a reset too.
-class Session : public std::enable_shared_from_this<Session> {
+class Session : public TableMember, public std::enable_shared_from_this<Session> {
 public:
     // Longest command line accepted; a longer one ends the connection unanswered.
     static constexpr std::size_t kMaxCommandLine = 64 * 1024;
@@ -43,17 +45,18 @@ public:
 
     void Start();
     // Drops the connection: the server needs the room (see ConnectionTable).
-    void Evict();
+    void Evict() override;
 
     // For a server that stops, with its network threads ended: a file reply not yet whole ends
     // with a reset. (Leaving it to the socket's destructor would not do: asio turns the
     // lingering off there and the close would look like the end of the file.)
-    void CloseForStop();
+    void CloseForStop() override;
 
     const std::string& client() const { return m_client; }
 
 private:
     void onCommandLine(std::error_code error, std::size_t lineLength);
+    void list();
     void answer(std::string line);
     void scan(std::string stationId);
     void watchForDeparture();

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """A server must not be able to plant a file that the programs read from their own folder when
 they start (a fetched `qt6.conf` stopped every later start of the panel). The installed programs
-are started under strace; every name they look up directly in their folder must be one that a
-fetch refuses. A Qt upgrade that reads a new name from there fails this test until the name is
+are started under strace (the panel offscreen and on an X display through xcb); every name they
+look up directly in their folder must be one that a fetch refuses. A Qt upgrade that reads a new name from there fails this test until the name is
 added to server_link/names_read_at_start.txt."""
 
+import contextlib
 import os
 import re
 import select
@@ -64,6 +65,25 @@ def stop_after(seconds):
     return settle
 
 
+@contextlib.contextmanager
+def x_display():
+    """An Xvfb server of its own; yields its DISPLAY and ends it by its PID."""
+    assert shutil.which("Xvfb"), "xvfb is missing (scripts/install-deps installs it)"
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                              pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        ready, _, _ = select.select([read_end], [], [], 30)
+        number = os.read(read_end, 32).decode().strip() if ready else ""
+        assert number.isdigit(), "Xvfb gave no display number"
+        yield ":" + number
+    finally:
+        os.close(read_end)
+        server.terminate()
+        server.wait(timeout=20)
+
+
 class NamesReadAtStart(unittest.TestCase):
     def test_every_name_a_program_reads_from_its_folder_at_start_is_refused_by_a_fetch(self):
         self.assertIsNotNone(shutil.which("strace"), "strace is missing (scripts/install-deps installs it)")
@@ -79,6 +99,14 @@ class NamesReadAtStart(unittest.TestCase):
 
             touched = set()
             touched |= traced_names(folder, [os.path.join(folder, "lumadesk")], env, stop_after(6))
+            # On a real X display Qt's xcb platform looks for further plugin folders.
+            with x_display() as display:
+                # No session bus: D-Bus would start one of its own, which outlives the panel.
+                xcb = dict(env, QT_QPA_PLATFORM="xcb", DISPLAY=display,
+                           DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(work, "no-bus"))
+                xcb_touched = traced_names(folder, [os.path.join(folder, "lumadesk")], xcb, stop_after(8))
+            self.assertIn("platforminputcontexts", xcb_touched, "the trace saw no start on xcb")
+            touched |= xcb_touched
             touched |= traced_names(folder, [os.path.join(folder, "lumadesk-cli"), "version",
                                              os.path.join(folder, "lumadesk")], env)
             touched |= traced_names(folder, [os.path.join(folder, "lumahost-demo"), "--port", "0",

@@ -216,6 +216,19 @@ class MisbehavingClients(ServerTestCase):
             text = log.read()
         self.assertFalse(any(byte in text for byte in (b"\x9b", b"\x1b", b"\x07")), text)
 
+    def test_the_log_escapes_bidi_and_other_invisible_format_characters(self):
+        # A right-to-left override would show "a<U+202E>gpj.exe" as "aexe.jpg".
+        controls = ["\u202e", "\u2066", "\u2069", "\u200f", "\u061c", "\u2028", "\ufeff"]
+        name = "a" + "".join(controls) + "gpj.exe"
+        exchange(self.port, b"PIC:" + name.encode() + b"\r\n")
+        self.server.wait_for_log(rb"PIC:a\\xE2\\x80\\xAE\\xE2\\x81\\xA6.*gpj\.exe refused")
+        with open(self.server.log_path, "rb") as log:
+            text = log.read().decode()
+        self.assertFalse([c for c in controls if c in text], ascii(text))
+        # Ordinary text beyond ASCII stays as it is.
+        exchange(self.port, "PIC:città.jpg\r\n".encode())
+        self.server.wait_for_log("PIC:città\\.jpg refused".encode())
+
     def test_an_over_long_line_is_dropped_unanswered(self):
         reply = exchange(self.port, b"PIC:" + b"x" * (70 * 1024) + b"\r\n")
         self.assertEqual(reply.data, b"")
@@ -437,6 +450,59 @@ class LongLists(ServerTestCase):
         # The panel's own client reads it whole.
         result = cli("--port", str(self.port), "list")
         self.assertEqual((result.returncode, result.stdout.split(b"\n")[:-1]), (0, listed))
+
+
+class BlankEdgedNames(ServerTestCase):
+    """The panel trims the list line at both ends; names with blanks there still come through."""
+
+    def prepare(self):
+        for name, modified in [(" lead.jpg", 3_000_000), ("trail .jpg", 2_000_000), ("plain.jpg", 1_000_000)]:
+            self.put(name, name.encode(), modified)
+
+    def entries(self):
+        result = cli("--port", str(self.port), "list")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.split(b"\n")[:-1]
+
+    def test_names_with_blanks_at_their_ends_are_listed_and_fetched_intact(self):
+        self.assertEqual(sorted(self.entries()), [b" lead.jpg", b"plain.jpg", b"trail .jpg"])
+        self.assertEqual(ask(self.port, b"PIC: lead.jpg\r\n"), b" lead.jpg")
+        # Nothing but names with a leading blank: an empty first entry keeps them whole.
+        os.remove(os.path.join(self.folder, "plain.jpg"))
+        os.remove(os.path.join(self.folder, "trail .jpg"))
+        self.assertEqual(self.entries(), [b"", b" lead.jpg"])
+
+    def test_the_list_follows_every_change_of_the_folder_at_once(self):
+        self.assertEqual(len(self.listed()), 3)
+        for step in range(3):
+            self.put(f"new{step}.jpg", b"x")
+            self.assertIn(f"new{step}.jpg".encode(), self.listed())
+            os.rename(os.path.join(self.folder, f"new{step}.jpg"), os.path.join(self.folder, f"old{step}.txt"))
+            self.assertNotIn(f"new{step}.jpg".encode(), self.listed())
+
+
+class ScanFolderReserve(ServerTestCase):
+    """A scan that would leave less than 4 MiB free is refused and leaves nothing behind."""
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small file system needs root")
+        super().setUp()
+
+    def prepare(self):
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m", "tmpfs", self.folder], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", self.folder])
+        space = os.statvfs(self.folder)
+        free = space.f_bavail * space.f_frsize
+        # Room for a little less than one drawn page above the reserve.
+        self.put("filler.bin", b"\0" * (free - 4 * 1024 * 1024 - 40 * 1024))
+
+    def test_a_scan_that_would_eat_into_the_reserve_is_refused(self):
+        reply = ask(self.port, b"SCN:idpostaz_\r\n")
+        self.assertEqual(reply, b"Errore di scansione: spazio su disco insufficiente per salvare la scansione\r\n")
+        self.assertEqual(os.listdir(self.folder), ["filler.bin"])
+        space = os.statvfs(self.folder)
+        self.assertGreaterEqual(space.f_bavail * space.f_frsize, 4 * 1024 * 1024)
 
 
 class KeptGeneratedPages(ServerTestCase):
@@ -798,6 +864,16 @@ class SaneScans(unittest.TestCase):
             self.assertEqual(read_reply(client), b"Errore di scansione: scansione annullata\r\n")
         self.assertEqual(os.listdir(self.folder), [])
 
+    def test_only_the_newest_device_scans_are_kept(self):
+        # A file under a scan's name that the device did not make is never removed.
+        with open(os.path.join(self.folder, "scan_20190101_000000_1.jpg"), "wb") as other:
+            other.write(b"\xff\xd8\xff\xfe\x00\x0ba real one\xff\xd9")
+        os.utime(os.path.join(self.folder, "scan_20190101_000000_1.jpg"), (1_000_000, 1_000_000))
+        server = self.start("--scanner", "test:0", "--resolution", "50", "--keep-scans", "2",
+                            *SaneTestDevice.SMALL)
+        names = [self.scan(server, b"p%d" % index).decode() for index in range(4)]
+        self.assertEqual(sorted(os.listdir(self.folder)), sorted(names[2:] + ["scan_20190101_000000_1.jpg"]))
+
     def test_lumadesk_cli_scans_lists_and_fetches_against_it(self):
         server = self.start("--scanner", "test:0", "--resolution", "75", *SaneTestDevice.SMALL)
         port = str(server.port)
@@ -835,11 +911,40 @@ class CommandLine(unittest.TestCase):
                      (["stray"], 2, b"usage: lumahost-demo"),
                      (["--port", "0", "--dir", os.path.join(folder, "missing")], 1, b"lumahost-demo: "),
                      (["--port", "0", "--listen", "not-an-address"], 1, b"lumahost-demo: ")]
+            cases += [(["--version"], 0, b"lumahost-demo 1."),
+                      (["--bogus"], 2, b"lumahost-demo: unknown option '--bogus'\n"),
+                      (["-x"], 2, b"lumahost-demo: unknown option '-x'\n"),
+                      (["--port", "0", "--dir", os.path.join(folder, "missing")], 1,
+                       b'lumahost-demo: cannot serve the folder "%s": No such file or directory\n'
+                       % os.path.join(folder, "missing").encode())]
             for arguments, code, text in cases:
                 with self.subTest(arguments=arguments):
                     run = subprocess.run([DEMO, *arguments], capture_output=True, timeout=20)
                     self.assertEqual(run.returncode, code, run.stderr)
                     self.assertIn(text, run.stdout if code == 0 else run.stderr)
+            run = subprocess.run([DEMO, "--version"], capture_output=True, timeout=20)
+            self.assertRegex(run.stdout, rb"^lumahost-demo \d+(\.\d+)+\n$")
+
+    def test_help_tells_the_time_limit_of_a_scan_command(self):
+        run = subprocess.run([DEMO, "--help"], capture_output=True, timeout=20)
+        self.assertRegex(run.stdout.decode(), r"--scan-command CMD[^-]*100 seconds")
+
+    def test_a_start_without_a_runtime_folder_is_silent_and_leaves_nothing(self):
+        with tempfile.TemporaryDirectory() as work:
+            served = os.path.join(work, "served")
+            scratch = os.path.join(work, "tmp")
+            os.makedirs(served)
+            os.makedirs(scratch)
+            env = {key: value for key, value in os.environ.items() if key != "XDG_RUNTIME_DIR"}
+            env["TMPDIR"] = scratch
+            server = DemoServer(served, env=env)
+            self.assertEqual(ask(server.port, b"SCN:x\r\n")[:22], b"Scansione completata: ")
+            self.assertEqual(server.stop(), 0)
+            with open(server.log_path, "rb") as log:
+                text = log.read()
+            self.assertNotIn(b"XDG_RUNTIME_DIR", text)
+            self.assertNotIn(b"QStandardPaths", text)
+            self.assertEqual(os.listdir(scratch), [])
 
 
 if __name__ == "__main__":

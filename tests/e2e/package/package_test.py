@@ -6,8 +6,10 @@ are checked with their own validators, lintian reads it, and it is installed int
 
 import glob
 import os
+import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -119,10 +121,11 @@ class DebianPackage(unittest.TestCase):
         os.makedirs(user_units, exist_ok=True)
         with open(os.path.join(root, "usr/lib/systemd/user/lumahost-demo.service"), encoding="utf-8") as unit:
             text = unit.read()
-        self.assertIn("ExecStart=/usr/bin/lumahost-demo ", text)
+        starter = "/usr/lib/lumadesk/lumahost-demo-service"
+        self.assertIn(f"ExecStart={starter} ", text)
         user_unit = os.path.join(user_units, "lumahost-demo.service")
         with open(user_unit, "w", encoding="utf-8") as unit:
-            unit.write(text.replace("/usr/bin/lumahost-demo", os.path.join(root, "usr/bin/lumahost-demo")))
+            unit.write(text.replace(starter, os.path.join(root, starter.lstrip("/"))))
         result = subprocess.run(["systemd-analyze", "verify", "--user", user_unit], capture_output=True,
                                 text=True, env=env)
         self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
@@ -132,6 +135,18 @@ class DebianPackage(unittest.TestCase):
             security = subprocess.run(["systemd-analyze", "security", "--offline=true", *command],
                                       capture_output=True, text=True, env=env)
             print(security.stdout.splitlines()[-1] if security.stdout else security.stderr, file=sys.stderr)
+
+    def test_units_allow_what_the_suggested_scanners_need(self):
+        # The settings suggest eSCL (airscan:) devices, which SANE finds through Avahi over
+        # D-Bus (AF_UNIX) after reading the network interfaces (AF_NETLINK).
+        with open(os.path.join(self.tree, "etc/default/lumahost-demo"), encoding="utf-8") as settings:
+            self.assertIn("airscan:", settings.read())
+        for unit in ["lib/systemd/system/lumahost-demo.service", "usr/lib/systemd/user/lumahost-demo.service"]:
+            with open(os.path.join(self.tree, unit), encoding="utf-8") as text:
+                families = [line.split("=", 1)[1].split() for line in text.read().splitlines()
+                            if line.startswith("RestrictAddressFamilies=")]
+            self.assertEqual(len(families), 1, unit)
+            self.assertTrue({"AF_UNIX", "AF_NETLINK", "AF_INET", "AF_INET6"} <= set(families[0]), unit)
 
     def test_lintian_finds_no_error(self):
         if not shutil.which("lintian"):
@@ -159,8 +174,10 @@ class ScratchInstall(unittest.TestCase):
         self.deb = glob.glob(os.path.join(self.work.name, "*.deb"))[0]
 
     def dpkg(self, *arguments):
-        # The dependencies are those of this machine, not of the empty root.
-        return run("dpkg", f"--root={self.root}", "--force-depends", "--force-not-root", *arguments)
+        # The dependencies are those of this machine, not of the empty root; the maintainer
+        # scripts run with this machine's tools on the root that DPKG_ROOT names.
+        return run("dpkg", f"--root={self.root}", "--force-depends", "--force-not-root",
+                   "--force-script-chrootless", *arguments)
 
     def start_panel(self, home, errors=subprocess.DEVNULL):
         env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="offscreen")
@@ -219,8 +236,222 @@ class ScratchInstall(unittest.TestCase):
         self.dpkg("--purge", PACKAGE)
         left = [os.path.relpath(os.path.join(folder, name), self.root)
                 for folder, folders, names in os.walk(self.root) for name in folders + names]
-        self.assertEqual([path for path in left if not path.startswith("var")], [])
+        # The folders of systemd's own that the unit's mask needed stay, as on any system.
+        systemd_folders = {"etc", "etc/systemd", "etc/systemd/system"}
+        self.assertEqual([path for path in left if not path.startswith("var") and path not in systemd_folders], [])
         self.assertTrue(os.path.isfile(copy), "the user's own folder stays")
+
+
+    def systemd_links(self):
+        """The service's links below the root's /etc/systemd, each with its target."""
+        found = {}
+        for folder, _, names in os.walk(os.path.join(self.root, "etc/systemd")):
+            for name in names:
+                path = os.path.join(folder, name)
+                if name == "lumahost-demo.service" and os.path.islink(path):
+                    found[os.path.relpath(path, self.root)] = os.readlink(path)
+        return found
+
+    def test_the_service_keeps_its_state_across_upgrades_and_purge_forgets_it(self):
+        wanted = "etc/systemd/system/multi-user.target.wants/lumahost-demo.service"
+        mask = "etc/systemd/system/lumahost-demo.service"
+        self.dpkg("--install", self.deb)
+        self.assertEqual(self.systemd_links(), {}, "installed disabled")
+        run("systemctl", f"--root={self.root}", "enable", "lumahost-demo.service")
+        self.assertIn(wanted, self.systemd_links())
+
+        self.dpkg("--install", self.deb)  # an upgrade
+        self.assertEqual(list(self.systemd_links()), [wanted], "still enabled, not masked")
+
+        self.dpkg("--remove", PACKAGE)
+        links = self.systemd_links()
+        self.assertEqual(links.get(mask), "/dev/null", "a removed package's enabled unit is masked")
+
+        self.dpkg("--purge", PACKAGE)
+        self.assertEqual(self.systemd_links(), {})
+        state = os.path.join(self.root, "var/lib/systemd")
+        leftovers = [os.path.join(folder, name) for folder, _, names in os.walk(state) for name in names
+                     if "lumahost-demo" in name]
+        self.assertEqual(leftovers, [])
+
+    def test_service_options_may_hold_spaces(self):
+        self.dpkg("--install", self.deb)
+        starter = os.path.join(self.root, "usr/lib/lumadesk/lumahost-demo-service")
+        with open(os.path.join(self.root, "lib/systemd/system/lumahost-demo.service"), encoding="utf-8") as unit:
+            self.assertIn("ExecStart=/usr/lib/lumadesk/lumahost-demo-service /etc/default/lumahost-demo\n",
+                          unit.read())
+        served = os.path.join(self.work.name, "served")
+        os.makedirs(served)
+        settings = os.path.join(self.root, "etc/default/lumahost-demo")
+        with open(settings, encoding="utf-8") as original:
+            text = original.read()
+
+        def start(options):
+            with open(settings, "w", encoding="utf-8") as changed:
+                changed.write(text.replace("LUMAHOST_DIR=/var/lib/lumahost-demo", f"LUMAHOST_DIR={served}")
+                              .replace("LUMAHOST_PORT=8090", "LUMAHOST_PORT=0") + options + "\n")
+            return subprocess.Popen([starter, settings], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+        # A value with a space reaches the program as one argument...
+        refused = start("""LUMAHOST_OPTIONS='--mode "Colour spaced"'""")
+        _, errors = refused.communicate(timeout=30)
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn("not 'Colour spaced'", errors)
+        # ...and a command with arguments scans.
+        server = start("""LUMAHOST_OPTIONS='--scan-command "printf GIF89a" --scan-extension gif'""")
+        try:
+            port = int(re.search(r":(\d+), serving", server.stdout.readline()).group(1))
+            with socket.create_connection(("127.0.0.1", port), timeout=30) as client:
+                client.sendall(b"SCN:x\r\n")
+                reply = client.recv(1000)
+            self.assertTrue(reply.startswith(b"Scansione completata: scan_"), reply)
+        finally:
+            server.terminate()
+            server.wait()
+
+
+class TwoUsers(unittest.TestCase):
+    """The launcher of a scratch install, run by one user against folders another user made."""
+
+    USER, OTHER = 60101, 60102
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("two users need root")
+        self.work = tempfile.TemporaryDirectory()
+        self.addCleanup(self.work.cleanup)
+        os.chmod(self.work.name, 0o755)
+        self.root = os.path.join(self.work.name, "root")
+        for folder in ["var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers"]:
+            os.makedirs(os.path.join(self.root, folder))
+        open(os.path.join(self.root, "var/lib/dpkg/status"), "w").close()
+        run("cpack", "-G", "DEB", "-B", self.work.name, "--config", os.path.join(BUILD, "CPackConfig.cmake"))
+        deb = glob.glob(os.path.join(self.work.name, "*.deb"))[0]
+        run("dpkg", f"--root={self.root}", "--force-depends", "--force-not-root", "--force-script-chrootless",
+            "--install", deb)
+        self.packaged = os.path.join(self.root, "usr/lib/lumadesk/lumadesk")
+        # A stand-in for notify-send that writes down what a user started from the menu sees.
+        self.tools = os.path.join(self.work.name, "tools")
+        os.makedirs(self.tools)
+        self.notices = os.path.join(self.work.name, "notices")
+        os.makedirs(self.notices)
+        os.chmod(self.notices, 0o1777)
+        with open(os.path.join(self.tools, "notify-send"), "w", encoding="utf-8") as stub:
+            stub.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> {self.notices}/$(id -u)\n')
+        os.chmod(os.path.join(self.tools, "notify-send"), 0o755)
+        self.homes = {}
+        for uid in (self.USER, self.OTHER):
+            home = os.path.join(self.work.name, f"home{uid}")
+            os.makedirs(home)
+            os.chown(home, uid, uid)
+            os.chmod(home, 0o755)
+            self.homes[uid] = home
+        self.panels = []
+        self.addCleanup(self.stop_panels)
+
+    def stop_panels(self):
+        for process in self.panels:
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+            process.stderr.close()
+
+    def as_user(self, uid, command, **changes):
+        env = {"PATH": self.tools + ":/usr/bin:/bin", "HOME": self.homes[uid], "QT_QPA_PLATFORM": "offscreen"}
+        env.update(changes)
+        return ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", "--", "env", "-i",
+                *[f"{key}={value}" for key, value in env.items()], *command]
+
+    def launch(self, uid, **changes):
+        process = subprocess.Popen(self.as_user(uid, [os.path.join(self.root, "usr/bin/lumadesk")], **changes),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                   cwd=self.homes[uid])
+        self.panels.append(process)
+        return process
+
+    def refused(self, uid, **changes):
+        """Starts the launcher as from a menu (standard error is no terminal); its refusal."""
+        process = self.launch(uid, **changes)
+        _, errors = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 1, errors)
+        notices = os.path.join(self.notices, str(uid))
+        with open(notices, encoding="utf-8") as seen:
+            shown = seen.read()
+        os.remove(notices)
+        self.assertIn(errors.strip().removeprefix("lumadesk: "), shown)
+        return errors
+
+    def as_other(self, *command):
+        subprocess.run(self.as_user(self.OTHER, list(command)), check=True)
+
+    def wait_for_panel(self, executable, count=1):
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if len(processes_running(executable)) >= count:
+                return
+            time.sleep(0.05)
+        self.fail(f"no panel runs from {executable}")
+
+    def test_folders_that_another_user_prepared_are_refused(self):
+        # A folder of the other user's, open to all, holding a copy of the panel.
+        public = os.path.join(self.work.name, "public")
+        os.makedirs(public)
+        os.chmod(public, 0o1777)
+        shared = os.path.join(public, "shared")
+        self.as_other("mkdir", "-m", "777", shared)
+        self.as_other("cp", self.packaged, os.path.join(shared, "lumadesk"))
+        self.as_other("touch", os.path.join(shared, ".lumadesk-packaged"), os.path.join(shared, "qt6.conf"))
+        self.as_other("chmod", "777", shared)
+        self.assertIn("not a folder of your own", self.refused(self.USER, LUMADESK_FOLDER=shared))
+        # ~/Lumadesk as a link into the other user's folder.
+        theirs = os.path.join(self.homes[self.OTHER], "Lumadesk")
+        self.as_other("mkdir", "-m", "755", theirs)
+        os.symlink(theirs, os.path.join(self.homes[self.USER], "Lumadesk"))
+        self.assertIn("is a link", self.refused(self.USER))
+        os.remove(os.path.join(self.homes[self.USER], "Lumadesk"))
+        # The user's own folder, but open to others.
+        subprocess.run(self.as_user(self.USER, ["mkdir", "-m", "775", os.path.join(self.homes[self.USER], "Lumadesk")]),
+                       check=True)
+        self.assertIn("may be written by other users", self.refused(self.USER))
+        # Relative folders, or ones that would read as an option.
+        for folder in ["-dash", "relative/folder"]:
+            with self.subTest(folder=folder):
+                self.assertIn("must be an absolute path", self.refused(self.USER, LUMADESK_FOLDER=folder))
+        self.assertEqual(sorted(os.listdir(self.homes[self.USER])), ["Lumadesk"])
+        self.assertFalse(processes_running(os.path.join(shared, "lumadesk")))
+
+    def test_links_planted_in_the_folder_are_never_written_through(self):
+        home = self.homes[self.USER]
+        profile = os.path.join(home, ".profile")
+        with open(profile, "w", encoding="utf-8") as text:
+            text.write("export LANG=it_IT.UTF-8\n")
+        os.chown(profile, self.USER, self.USER)
+        os.chmod(profile, 0o644)
+        folder = os.path.join(home, "Lumadesk")
+        subprocess.run(self.as_user(self.USER, ["mkdir", "-m", "700", folder]), check=True)
+        for name in ["lumadesk.new", ".lumadesk-packaged"]:
+            subprocess.run(self.as_user(self.USER, ["ln", "-s", profile, os.path.join(folder, name)]), check=True)
+        self.launch(self.USER)
+        self.wait_for_panel(os.path.join(folder, "lumadesk"))
+        with open(profile, encoding="utf-8") as text:
+            self.assertEqual(text.read(), "export LANG=it_IT.UTF-8\n")
+        self.assertEqual(os.stat(profile).st_mode & 0o7777, 0o644)
+        with open(self.packaged, "rb") as a, open(os.path.join(folder, "lumadesk"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+    def test_first_starts_at_once_both_get_their_panel(self):
+        home = self.homes[self.USER]
+        for attempt in range(10):
+            with self.subTest(attempt=attempt):
+                folder = os.path.join(home, f"Lumadesk{attempt}")
+                pair = [self.launch(self.USER, LUMADESK_FOLDER=folder) for _ in range(2)]
+                self.wait_for_panel(os.path.join(folder, "lumadesk"), count=2)
+                for process in pair:
+                    self.assertIsNone(process.poll(), "a launcher ended instead of starting its panel")
+                self.stop_panels()
+                self.panels.clear()
+                self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
+                self.assertEqual(sorted(os.listdir(folder)), [".lumadesk-packaged", "lumadesk"])
 
 
 if __name__ == "__main__":

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 
@@ -177,6 +179,53 @@ TEST_F(FetchSelectedImageTest, AResetKeepsTheGoodFileAndEveryReceivedByteInThePa
     FetchSelectedImage(m_client, settings, "scan.jpg", m_folder.path());
     EXPECT_EQ(ReadFile(target), "complete");
     EXPECT_FALSE(std::filesystem::exists(m_folder.path() / "scan.jpg.part"));
+}
+
+TEST_F(FetchSelectedImageTest, ARefusalThatSentNothingLeavesNoPartFile) {
+    ScriptedServer server({{.reply = "", .ending = Ending::Reset}});
+    EXPECT_EQ(failureText([&] {
+                  FetchSelectedImage(m_client, settingsFor(server.port()), "refused.jpg",
+                                     m_folder.path());
+              }),
+              "Socket Error # 10054\r\nConnection reset by peer.");
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder.path()));
+}
+
+TEST_F(FetchSelectedImageTest, ANameTooLongOnceDecodedIsRefusedBeforeConnecting) {
+    // Within 255 bytes on the wire, beyond them in UTF-8: each 0xE0 becomes two bytes.
+    for (const std::string& entry : {std::string(128, '\xE0') + ".jpg",
+                                     std::string(85, '\x80') + ".jpg", std::string(256, 'a')}) {
+        const auto text = failureText([&] {
+            FetchSelectedImage(m_client, settingsFor(ClosedPort()), entry, m_folder.path());
+        });
+        EXPECT_NE(text.find("non è un nome di file valido"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder.path()));
+}
+
+TEST_F(FetchSelectedImageTest, EarlierFailuresLeaveNoMoreThanTheNewestPartFiles) {
+    const std::string cut(3000, 'p');
+    std::vector<ScriptedServer::Script> scripts(4, {.reply = cut, .ending = Ending::Reset});
+    ScriptedServer server(scripts);
+    const auto settings = settingsFor(server.port());
+    const auto now = std::filesystem::file_time_type::clock::now();
+    // A .part another writer holds is never taken, however old.
+    PartFile held(m_folder.path() / "held.jpg");
+    std::filesystem::last_write_time(held.partPath(), now - std::chrono::hours(100));
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "scan" + std::to_string(i) + ".jpg";
+        failureText([&] { FetchSelectedImage(m_client, settings, name, m_folder.path()); });
+        const auto part = m_folder.path() / (name + ".part");
+        std::filesystem::last_write_time(part, now - std::chrono::hours(10 - i));
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(left);
+    // The one just cut, the two newest before it, and the held one.
+    EXPECT_EQ(left, (std::vector<std::string>{"held.jpg.part", "scan1.jpg.part", "scan2.jpg.part",
+                                              "scan3.jpg.part"}));
 }
 
 TEST_F(FetchSelectedImageTest, ALinkPlantedAtThePartNameIsNeverFollowed) {
