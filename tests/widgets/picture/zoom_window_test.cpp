@@ -95,10 +95,9 @@ TEST_F(ZoomWindowTest, ScreenReadersHearWhatEachPartIs) {
     }
     // Without a selected entry the picture keeps a name that says what it is.
     m_zoom.ShowZoom(Page(40, 30), std::nullopt);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(m_zoom.page())
-                  ->text(QAccessible::Name)
-                  .toStdString(),
-              "Anteprima immagine");
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(m_zoom.page())->text(QAccessible::Name).toStdString(),
+        "Anteprima immagine");
 }
 
 TEST_F(ZoomWindowTest, AFullPageScrollsVerticallyAndIsCutAtTheRight) {
