@@ -37,24 +37,26 @@ TEST(ClientLimits, TheUsualConnectLimitAndTwoMinutesOfSilence) {
     EXPECT_EQ(defaults.replySilence, 120s);
 }
 
-// Each wait gives up at its own limit; the other limit is far longer, so a wait that took the
-// wrong one would hit the test's own time-out instead.
+// Each wait gives up at its own limit; a wait that took the other, far longer limit would end
+// long after the bound checked here.
 TEST(ClientLimits, TheConnectAndTheReplyEachWaitForTheirOwnLimit) {
     testing::UnansweringListener unanswering;
-    TcpClient connecting({.connect = 300ms, .replySilence = 10min});
+    TcpClient connecting({.connect = 300ms, .replySilence = 60s});
     connecting.setPort(unanswering.port());
     const auto [connectTook, connectFailure] = failureOf([&] { connecting.ConnectClient(); });
     EXPECT_EQ(connectFailure, kTimedOut);
     EXPECT_GE(connectTook, 300ms);
+    EXPECT_LT(connectTook, 30s);
 
     testing::ScriptedServer silent({{.ending = testing::ScriptedServer::Ending::Silence}});
-    TcpClient waiting({.connect = 10min, .replySilence = 300ms});
+    TcpClient waiting({.connect = 60s, .replySilence = 300ms});
     waiting.setPort(silent.port());
     waiting.ConnectClient();
     waiting.SendLine("LST:");
     const auto [replyTook, replyFailure] = failureOf([&] { waiting.ReceiveLine(); });
     EXPECT_EQ(replyFailure, kTimedOut);
     EXPECT_GE(replyTook, 300ms);
+    EXPECT_LT(replyTook, 30s);
 }
 
 } // namespace

@@ -24,8 +24,8 @@ TEST(UpdateLimits, TheUsualConnectLimitAndOneMinuteForTheWholeCheck) {
     EXPECT_EQ(defaults.maxRedirections, 10);
 }
 
-// The whole check may take far longer than the test's own time-out: only the connect limit can
-// end it in time.
+// The whole check may take a minute: only the connect limit can end it within the bound checked
+// here.
 TEST(UpdateLimits, AnUnansweredConnectEndsAtTheConnectLimit) {
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
         ::unsetenv(name);
@@ -33,7 +33,7 @@ TEST(UpdateLimits, AnUnansweredConnectEndsAtTheConnectLimit) {
     testing::UnansweringListener unanswering;
     UpdateLimits limits;
     limits.connectTimeout = 300ms;
-    limits.checkTimeout = 10min;
+    limits.checkTimeout = 60s;
     WebUpdateAgent agent(limits);
     agent.SetTestPortOverride(static_cast<std::uint16_t>(unanswering.port()));
     agent.ProductInfo.SetURL(
@@ -44,7 +44,9 @@ TEST(UpdateLimits, AnUnansweredConnectEndsAtTheConnectLimit) {
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(agent.CheckForNewVersion());
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 30s);
     EXPECT_TRUE(downloadError);
 }
 
