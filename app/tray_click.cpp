@@ -1,15 +1,21 @@
 #include "app/tray_click.h"
 
-#include <QEvent>
-#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QMouseEvent>
 
 namespace lumadesk {
 
 TrayClickAtRelease::TrayClickAtRelease(QSystemTrayIcon* icon) : QObject(icon) {
+    // An application filter sees the icon window's press before the icon reports it.
+    QCoreApplication::instance()->installEventFilter(this);
     connect(icon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                activated(reason, QGuiApplication::mouseButtons());
-            });
+            [this](QSystemTrayIcon::ActivationReason reason) { activated(reason, m_held); });
+}
+
+TrayClickAtRelease::~TrayClickAtRelease() {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->removeEventFilter(this);
+    }
 }
 
 void TrayClickAtRelease::activated(QSystemTrayIcon::ActivationReason reason,
@@ -23,16 +29,24 @@ void TrayClickAtRelease::activated(QSystemTrayIcon::ActivationReason reason,
         return;
     }
     m_pending = reason;
-    // Watched only while a release is awaited, so no other event pays for it.
-    QCoreApplication::instance()->installEventFilter(this);
 }
 
 bool TrayClickAtRelease::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease && m_pending) {
-        const QSystemTrayIcon::ActivationReason reason = *m_pending;
-        m_pending.reset();
-        QCoreApplication::instance()->removeEventFilter(this);
-        emit clicked(reason);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_held = static_cast<QMouseEvent*>(event)->buttons();
+        break;
+    case QEvent::MouseButtonRelease:
+        m_held = static_cast<QMouseEvent*>(event)->buttons();
+        if (m_pending) {
+            const QSystemTrayIcon::ActivationReason reason = *m_pending;
+            m_pending.reset();
+            emit clicked(reason);
+        }
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -18,5 +18,9 @@ TEST(AsciiCase, PrefixesAndSearchIgnoreCaseOnBothSides) {
     EXPECT_FALSE(AsciiStartsWithIgnoringCase("HTTP", "HTTP/"));
     EXPECT_EQ(AsciiFindIgnoringCase("<meta content=\"x\">", "CONTENT="), 6u);
     EXPECT_EQ(AsciiFindIgnoringCase("<meta name=\"x\">", "CONTENT="), std::string_view::npos);
+    // An empty needle is found at the start, as std::string_view::find has it, even in an
+    // empty text.
     EXPECT_EQ(AsciiFindIgnoringCase("abc", ""), 0u);
+    EXPECT_EQ(AsciiFindIgnoringCase("", ""), 0u);
+    EXPECT_EQ(AsciiFindIgnoringCase("", "a"), std::string_view::npos);
 }

@@ -204,8 +204,7 @@ TEST_F(MainWindowModelTest, WindowsCodePageIsShownAsTextAndListedBytesGoBackUnch
     usePort(server.port());
     m_model.fetchSelectedImage();
     EXPECT_EQ(server.command(0), "PIC:" + entry + "\r\n");
-    EXPECT_EQ(m_previewed,
-              (std::vector<std::filesystem::path>{m_folder.path() / "caffè €.jpg"}));
+    EXPECT_EQ(m_previewed, (std::vector<std::filesystem::path>{m_folder.path() / "caffè €.jpg"}));
 
     m_model.settings().workstationId = "città ā";
     m_model.requestScan();

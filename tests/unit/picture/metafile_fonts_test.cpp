@@ -88,7 +88,9 @@ TEST(MetafileFonts, EverySymbolIsDrawnByAnInstalledFont) {
         fonts.push_back(QRawFont::fromFont(QFont(family)));
     }
     for (const SymbolFace& face : SymbolFaces()) {
-        for (const auto& [code, symbol] : face.symbols) {
+        for (const auto& [code, symbolOfCode] : face.symbols) {
+            // A copy: clang 14, which builds the sanitizer suite, cannot capture a binding.
+            const auto symbol = symbolOfCode;
             EXPECT_TRUE(std::any_of(
                 fonts.begin(), fonts.end(),
                 [symbol](const QRawFont& font) { return font.supportsCharacter(QChar(symbol)); }))

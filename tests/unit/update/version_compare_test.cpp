@@ -30,7 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"1.2.3.4", "1.2.3", false},   // 3 is below 4
         CompareCase{"1.2.3.4", "1.2.x.9", false}, // not a number: 0
         CompareCase{"1.2.x.4", "1.2.0.5", true}, CompareCase{"1", "2", true},
-        CompareCase{"", "", false}, CompareCase{"", "1", true}, CompareCase{"1.0", "", false},
+        CompareCase{"1.2.3.4", "1.2.3a.9", false}, // a number with more after it: 0, not 3
+        CompareCase{"1.2.3a.4", "1.2.1.0", true}, CompareCase{"", "", false},
+        CompareCase{"", "1", true}, CompareCase{"1.0", "", false},
         CompareCase{"1.0.0.0", "01.00.00.01", true}, CompareCase{"1.0", "1.-1", false},
         CompareCase{"1.99999999999", "1.5", true})); // too big: 0
 

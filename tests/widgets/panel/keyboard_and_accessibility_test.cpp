@@ -201,8 +201,7 @@ TEST_F(KeyboardTest, ThePreviewOpensTheZoomByItsKeyAndByItsAccessibleAction) {
         QTest::keySequence(focused(), zoomKey);
         EXPECT_TRUE(zoom.isVisible()) << name;
     }
-    EXPECT_EQ(zoom.page()->picture().graphic(),
-              control<ImageView>("imgMain")->picture().graphic());
+    EXPECT_EQ(zoom.page()->picture().graphic(), control<ImageView>("imgMain")->picture().graphic());
 
     zoom.hide();
     QAccessibleInterface* preview = QAccessible::queryAccessibleInterface(control("imgMain"));

@@ -20,6 +20,11 @@ protected:
         QObject::connect(m_clicks, &TrayClickAtRelease::clicked,
                          [this](Reason reason) { m_reported.push_back(reason); });
     }
+    void press(Qt::MouseButton button) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), button, button,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&m_iconWindow, &event);
+    }
     void release(Qt::MouseButton button) {
         QMouseEvent event(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), button,
                           Qt::NoButton, Qt::NoModifier);
@@ -52,6 +57,19 @@ TEST_F(TrayClickTest, ReportWithoutAHeldButtonPassesAtOnce) {
     // The icon's own signal is what the window hears through it.
     emit m_icon.activated(QSystemTrayIcon::Trigger);
     EXPECT_EQ(m_reported.size(), 3u);
+}
+
+TEST_F(TrayClickTest, TheIconsOwnReportFollowsTheButtonsOfTheEventsSeen) {
+    // Qt's XEmbed icon: the press reaches the icon window, then the icon reports the click.
+    press(Qt::LeftButton);
+    emit m_icon.activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(m_reported.empty()) << "the button is still down";
+    release(Qt::LeftButton);
+    EXPECT_EQ(m_reported, std::vector<Reason>{QSystemTrayIcon::Trigger});
+    // After the release a D-Bus tray's report passes at once.
+    emit m_icon.activated(QSystemTrayIcon::MiddleClick);
+    EXPECT_EQ(m_reported,
+              (std::vector<Reason>{QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick}));
 }
 
 } // namespace
