@@ -39,7 +39,8 @@ std::shared_ptr<TableMember> ConnectionTable::Admit(const std::shared_ptr<TableM
     const std::lock_guard lock(m_mutex);
     std::erase_if(m_entries, [](const Entry& entry) { return entry.member.expired(); });
     const std::string group = PeerGroup(address);
-    m_entries.push_back({member, member.get(), group, now});
+    m_entries.push_back(
+        Entry{.member = member, .key = member.get(), .group = group, .admitted = now});
     const TableMember* newcomer = member.get();
 
     if (countOf(group) > kPerGroup) {
