@@ -65,14 +65,18 @@ public:
     EnhancedRecords(QByteArray records, const EmfHeader& header)
         : m_records(std::move(records)), m_header(header) {}
 
-    void play(QPainter& painter, QPoint origin, DrawingWork work) const override {
+    void play(QPainter& painter, QPoint origin, DrawingWork work,
+              const RecordObserver* observer) const override {
         GdiPlayer player(painter, m_header.deviceToPicture, m_header.devicePixelsPerMm,
                          m_header.handles, origin, work);
         // The records' boxes are inclusive-inclusive: figures keep their right and bottom edge.
         player.setGraphicsMode(GraphicsMode::Advanced);
+        RecordPlace place{0, 0};
         ForEachRecord(ByteReader(m_records), 0, RecordFraming::Enhanced,
                       [&](quint32 type, const ByteReader& record) {
-                          emf::PlayRecord(player, emf::RecordType(type), EmfRecord(record));
+                          emf::PlayRecord(player, type, EmfRecord(record), place, observer);
+                          ++place.index;
+                          place.offset += record.size();
                           return !player.workSpent();
                       });
     }

@@ -2,15 +2,24 @@
 
 #include "picture/metafile/emf_records.h"
 #include "picture/metafile/gdi_player.h"
+#include "picture/metafile/record_kinds.h"
+
+#include <span>
 
 namespace lumadesk::emf {
 
-// Plays one record onto the player; records it does not draw are passed over.
-void PlayRecord(GdiPlayer& player, RecordType type, const EmfRecord& record);
+inline constexpr quint32 kCommentRecord = 70;
 
-// The drawing records (shapes, text, regions, bitmaps); the part of PlayRecord after the
-// state, object and path records. False for a record it does not draw.
-bool PlayDrawingRecord(GdiPlayer& player, RecordType type, const EmfRecord& record);
+using EmfPlayCall = void (*)(GdiPlayer& player, const EmfRecord& record);
+using EmfRecordKind = RecordKind<EmfPlayCall>;
+
+// Every kind of record the player knows, sorted by number.
+std::span<const EmfRecordKind> EnhancedRecordKinds();
+
+// Plays one record by its row of the table (a number without one is passed over) and
+// reports what became of it.
+void PlayRecord(GdiPlayer& player, quint32 type, const EmfRecord& record, RecordPlace place,
+                const RecordObserver* observer);
 
 // Bitmap records with more to them than one blit (emf_play_bitmaps.cpp).
 void MaskBlt(GdiPlayer& player, EmrMaskBlt maskBlt);

@@ -77,7 +77,12 @@ QImage MetafileGraphic::toImage() const {
     return whole;
 }
 
-QImage MetafileGraphic::region(const QRect& area, DrawingWork work) const {
+void MetafileGraphic::trace(const RecordObserver& observer) const {
+    region(QRect(QPoint(0, 0), m_size), DrawingWork(), &observer);
+}
+
+QImage MetafileGraphic::region(const QRect& area, DrawingWork work,
+                               const RecordObserver* observer) const {
     if (area.isEmpty()) {
         return QImage();
     }
@@ -87,7 +92,7 @@ QImage MetafileGraphic::region(const QRect& area, DrawingWork work) const {
     }
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
-    play(painter, area.topLeft(), work);
+    play(painter, area.topLeft(), work, observer);
     painter.end();
     return canvas;
 }

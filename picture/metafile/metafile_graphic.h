@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/graphic.h"
+#include "picture/metafile/record_kinds.h"
 #include "picture/picture_limits.h"
 
 #include <QByteArray>
@@ -19,8 +20,10 @@ class MetafileRecords {
 public:
     virtual ~MetafileRecords() = default;
     // Plays every record onto the painter, whose device holds the picture from `origin` (a
-    // picture pixel) on, until the records end or `work` is spent.
-    virtual void play(QPainter& painter, QPoint origin, DrawingWork work) const = 0;
+    // picture pixel) on, until the records end or `work` is spent; the observer, if any,
+    // hears of every record played.
+    virtual void play(QPainter& painter, QPoint origin, DrawingWork work,
+                      const RecordObserver* observer) const = 0;
 };
 
 // A metafile keeps its records, not its pixels: each drawing plays them into the part of
@@ -44,12 +47,17 @@ public:
 
     // The part `area` (picture pixels) on a transparent image of its size; a null image when
     // the area is empty or cannot be held.
-    QImage region(const QRect& area, DrawingWork work) const;
+    QImage region(const QRect& area, DrawingWork work,
+                  const RecordObserver* observer = nullptr) const;
     // Plays the records onto any painter whose device holds the picture from `origin` on
     // (a recording device writes the calls as text).
-    void play(QPainter& painter, QPoint origin, DrawingWork work) const {
-        m_records->play(painter, origin, work);
+    void play(QPainter& painter, QPoint origin, DrawingWork work,
+              const RecordObserver* observer = nullptr) const {
+        m_records->play(painter, origin, work, observer);
     }
+    // Plays the whole picture as toImage() does, telling the observer of every record
+    // played and what became of it.
+    void trace(const RecordObserver& observer) const;
 
 private:
     // The part drawn last, kept so that a view repainting all or some of it (an expose, a

@@ -80,17 +80,19 @@ Header ReadHeader(const ByteReader& file) {
 
 // Plays every record onto a painter whose device holds the header's frame from `origin` on.
 void PlayAll(const ByteReader& file, const Header& header, QPainter& painter, QPoint origin,
-             DrawingWork work) {
+             DrawingWork work, const RecordObserver* observer = nullptr) {
     GdiPlayer player(painter, QTransform(), QSizeF(kScreenDpi / 25.4, kScreenDpi / 25.4),
                      header.objects, origin, work);
     player.setMapMode(MapMode::Anisotropic);
     player.setWindowOrg(header.box.topLeft());
     player.setWindowExt(header.box.size());
     player.setViewportExt(QSizeF(header.size));
+    RecordPlace place{0, header.recordsAt};
     ForEachRecord(file, header.recordsAt, RecordFraming::Windows,
                   [&](quint32 function, const ByteReader& record) {
-                      wmf::PlayRecord(player, wmf::Function(function), WmfRecord(record),
-                                      header.placeable);
+                      wmf::PlayRecord(player, function, record, place, header.placeable, observer);
+                      ++place.index;
+                      place.offset += record.size();
                       return !player.workSpent();
                   });
 }
@@ -123,8 +125,9 @@ public:
     WindowsRecords(QByteArray records, const Header& header)
         : m_records(std::move(records)), m_header(header) {}
 
-    void play(QPainter& painter, QPoint origin, DrawingWork work) const override {
-        PlayAll(ByteReader(m_records), m_header, painter, origin, work);
+    void play(QPainter& painter, QPoint origin, DrawingWork work,
+              const RecordObserver* observer) const override {
+        PlayAll(ByteReader(m_records), m_header, painter, origin, work, observer);
     }
 
 private:

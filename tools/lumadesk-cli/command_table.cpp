@@ -55,8 +55,13 @@ const std::vector<CommandEntry>& Commands() {
          2,
          {},
          "loads FILE as the preview does (by its extension) and prints its size as WxH; with "
-         "OUT.png it draws the whole picture at its own size, opaque, into that PNG file",
-         RunRender},
+         "OUT.png it draws the whole picture at its own size, opaque, into that PNG file; with "
+         "--trace (and no OUT.png) it plays a metafile's whole picture, not the preview's "
+         "part, and prints one line per record played: its index, its offset in the file, "
+         "its name, its size in bytes and what became of it (drawn, partly: what is left "
+         "out, ignored: why, unknown, or short), then WxH",
+         RunRender,
+         {"--trace"}},
         {"version",
          "FILE",
          1,

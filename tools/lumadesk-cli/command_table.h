@@ -29,6 +29,7 @@ struct CommandEntry {
     std::vector<std::string_view> options; // names from Options(), in usage order
     std::string_view does;                 // what it does and what it prints
     CommandRun run;
+    std::vector<std::string_view> flags = {}; // its own flags ("--trace"), in usage order
 };
 
 // The program's one table of commands and options: the dispatch, the help and every usage

@@ -54,6 +54,9 @@ std::string UsageLine(const CommandEntry& command) {
         line += " [" + std::string(name) + " " + std::string(option->value) + "]";
     }
     line += " " + std::string(command.name);
+    for (const auto flag : command.flags) {
+        line += " [" + std::string(flag) + "]";
+    }
     if (!command.arguments.empty()) {
         line += " " + std::string(command.arguments);
     }

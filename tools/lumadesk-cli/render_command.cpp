@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "picture/decoders.h"
+#include "picture/metafile/metafile_graphic.h"
 #include "picture/picture.h"
 #include "picture/picture_file.h"
 #include "picture/picture_limits.h"
@@ -57,11 +58,26 @@ QImage RenderOpaque(const QImage& whole) {
     return canvas;
 }
 
+// Plays a metafile's whole picture, as a render into a PNG does, and prints what became of
+// each record.
+void TraceRecords(const Picture& picture, std::ostream& out) {
+    const auto* metafile = dynamic_cast<const MetafileGraphic*>(picture.graphic());
+    if (!metafile) {
+        throw Failure("--trace plays metafiles (.emf, .wmf) alone");
+    }
+    metafile->trace(
+        [&](const PlayedRecord& record) { out << TraceLine(record).toStdString() << '\n'; });
+}
+
 } // namespace
 
 void RunRender(const CommandLine& line, std::ostream& out) {
     const auto& args = line.arguments;
-    const bool whole = args.size() == 2;
+    const bool trace = line.has("--trace");
+    if (trace && args.size() == 2) {
+        throw UsageError("render --trace takes 1 argument");
+    }
+    const bool whole = args.size() == 2 || trace;
     // A JPEG's preview is libjpeg and plain image painting: no text, no image plugin, so no
     // application object, whose start would cost as much as the decode of a scan's middle.
     const std::optional<PictureKind> kind = PictureKindForExtension(PictureExtension(args.at(0)));
@@ -72,6 +88,11 @@ void RunRender(const CommandLine& line, std::ostream& out) {
     PixelBudget budget(kMaxPixelBufferBytes, whole ? 4 : 0);
     // No screen: the file's own colours, as on a true-colour screen.
     const Picture picture = LoadPictureFile(args.at(0), budget, kTrueColourDepth);
+    if (trace) {
+        TraceRecords(picture, out);
+        out << picture.width() << 'x' << picture.height() << '\n';
+        return;
+    }
     if (!whole) {
         // A JPEG decodes here, so a file that decodes badly fails even at 0 x 0.
         DrawPreviewArea(picture);

@@ -12,7 +12,9 @@
 namespace lumadesk::cli {
 namespace {
 
-const std::vector<std::string> kFlags = {"--help", "-h", "--version"};
+// The program's flags; a command's own ones (`render --trace`) are valid with it alone.
+const std::vector<std::string> kFlags = {"--help", "-h", "--version", "--trace"};
+const std::vector<std::string> kProgramFlags = {"--help", "-h", "--version"};
 
 std::string generalHint() {
     return std::string(kProgramName) + " --help shows the usage";
@@ -44,6 +46,12 @@ void checkArguments(const CommandEntry& command, const CommandLine& line) {
         if (std::find(command.options.begin(), command.options.end(), option) ==
             command.options.end()) {
             throw UsageError(name + " takes no option " + option);
+        }
+    }
+    for (const auto& flag : line.flags) {
+        if (std::find(kProgramFlags.begin(), kProgramFlags.end(), flag) == kProgramFlags.end() &&
+            std::find(command.flags.begin(), command.flags.end(), flag) == command.flags.end()) {
+            throw UsageError(name + " takes no flag " + flag);
         }
     }
     const std::size_t count = line.arguments.size();

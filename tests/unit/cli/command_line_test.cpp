@@ -22,10 +22,11 @@ TEST(CliHelp, DescribesEveryCommandWithItsOptionsAndTheirDefaults) {
          {"usage: lumadesk-cli [--host H] [--port P] [--id ID] scan\n",
           "       lumadesk-cli [--host H] [--port P] list\n",
           "       lumadesk-cli [--host H] [--port P] [--dir D] fetch ENTRY\n",
-          "       lumadesk-cli render FILE [OUT.png]\n", "       lumadesk-cli version FILE\n",
-          "       lumadesk-cli update-check URL VERSION\n", "  scan\n", "  fetch ENTRY\n",
-          "  update-check URL VERSION\n", "(default: 127.0.0.1)", "(default: 8090)",
-          "(default: idpostaz_)", "(default: the current folder)", "2 bad arguments"}) {
+          "       lumadesk-cli render [--trace] FILE [OUT.png]\n",
+          "       lumadesk-cli version FILE\n", "       lumadesk-cli update-check URL VERSION\n",
+          "  scan\n", "  fetch ENTRY\n", "  update-check URL VERSION\n", "(default: 127.0.0.1)",
+          "(default: 8090)", "(default: idpostaz_)", "(default: the current folder)",
+          "2 bad arguments"}) {
         EXPECT_NE(help.out.find(expected), std::string::npos) << expected;
     }
     EXPECT_EQ(RunCli({"-h"}).out, help.out);
@@ -45,7 +46,7 @@ TEST(CliHelp, ACommandsHelpShowsOnlyItsOwnOptions) {
     EXPECT_EQ(RunCli({"-h", "fetch"}).out, fetch.out);
 
     const CliRun render = RunCli({"render", "-h"});
-    EXPECT_EQ(render.out.rfind("usage: lumadesk-cli render FILE [OUT.png]\n", 0), 0u);
+    EXPECT_EQ(render.out.rfind("usage: lumadesk-cli render [--trace] FILE [OUT.png]\n", 0), 0u);
     EXPECT_EQ(render.out.find("--host"), std::string::npos);
 }
 
@@ -75,7 +76,7 @@ TEST(CliUsageErrors, OneLineWithTheProblemAndTheUsage) {
     const std::string fetchUsage =
         " (usage: lumadesk-cli [--host H] [--port P] [--dir D] fetch ENTRY)\n";
     const std::string scanUsage = " (usage: lumadesk-cli [--host H] [--port P] [--id ID] scan)\n";
-    const std::string renderUsage = " (usage: lumadesk-cli render FILE [OUT.png])\n";
+    const std::string renderUsage = " (usage: lumadesk-cli render [--trace] FILE [OUT.png])\n";
     const struct {
         std::vector<std::string> words;
         std::string line;

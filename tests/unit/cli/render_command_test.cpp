@@ -1,8 +1,10 @@
 // `lumadesk-cli render`: sizes, the PNG it writes, and its exit codes.
 #include "cli_run.h"
 
+#include "tests/unit/picture/metafile_builder.h"
 #include "tests/unit/picture/test_files.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -74,6 +76,47 @@ TEST(RenderCommand, FailuresPrintTheMessageAndExitOne) {
         EXPECT_EQ(run.out, "") << c.file;
         EXPECT_EQ(run.err, c.message) << c.file;
     }
+}
+
+// One line per record of the whole picture, then its size: a drawn record, one ignored on
+// purpose, a comment of GDI+ records and a number of no kind.
+TEST(RenderCommand, TracePrintsWhatBecameOfEachRecord) {
+    QTemporaryDir folder;
+    const QString emf = folder.filePath("trace.emf");
+    QFile file(emf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::EmfBuilder(300, 200)
+                   .rectangle(250, 150, 290, 190) // outside the preview's centre part
+                   .record(58, {10})
+                   .record(70, {8, 0x2B464D45, 0x4001})
+                   .record(200, {})
+                   .bytes());
+    file.close();
+    const CliRun run = Render({"--trace", emf.toStdString()});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "0 @0 EMR_HEADER 88 bytes: ignored: read at load\n"
+                       "1 @88 EMR_RECTANGLE 24 bytes: drawn\n"
+                       "2 @112 EMR_SETMITERLIMIT 12 bytes: ignored: joins are mitred to Qt's "
+                       "limit\n"
+                       "3 @124 EMR_COMMENT 20 bytes: ignored: EMF+ (GDI's playback ignores "
+                       "it)\n"
+                       "4 @144 record 200 8 bytes: unknown: passed over\n"
+                       "300x200\n");
+}
+
+TEST(RenderCommand, TraceTakesAMetafileAndNoOutputFile) {
+    QTemporaryDir folder;
+    const std::string png = folder.filePath("out.png").toStdString();
+    const CliRun withOutput = Render({"--trace", test::ImagePath("pillow/flower.jpg"), png});
+    EXPECT_EQ(withOutput.code, 2);
+    EXPECT_NE(withOutput.err.find("render --trace takes 1 argument"), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(png)));
+    const CliRun jpeg = Render({"--trace", test::ImagePath("pillow/flower.jpg")});
+    EXPECT_EQ(jpeg.code, 1);
+    EXPECT_EQ(jpeg.err, "lumadesk-cli: --trace plays metafiles (.emf, .wmf) alone\n");
+    const CliRun otherCommand = cli::test::RunCli({"version", "--trace", "x.exe"});
+    EXPECT_EQ(otherCommand.code, 2);
+    EXPECT_NE(otherCommand.err.find("version takes no flag --trace"), std::string::npos);
 }
 
 } // namespace
