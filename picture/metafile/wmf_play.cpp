@@ -59,7 +59,7 @@ constexpr auto kKinds = std::to_array<WmfRecordKind>({
     {N(SetPolyFillMode), "META_SETPOLYFILLMODE", 8, kDrawn,
      [](GdiPlayer& p, const WmfRecord& r) { p.setPolyFillMode(PolyFillMode(ReadValue(r))); }},
     {0x0107, "META_SETSTRETCHBLTMODE", 8, kIgnored, nullptr,
-     "stretched bitmaps are always smoothed"},
+     "stretched bitmaps always take the nearest pixel"},
     {0x0108, "META_SETTEXTCHAREXTRA", 8, kIgnored, nullptr, "text is spaced by its own advances"},
     {N(RestoreDc), "META_RESTOREDC", 8, kDrawn,
      [](GdiPlayer& p, const WmfRecord& r) { p.restoreDc(ReadValue(r)); }},
@@ -121,7 +121,7 @@ constexpr auto kKinds = std::to_array<WmfRecordKind>({
              p.fillRegion(*region, p.brushObject(fill.brush));
          }
      }},
-    {0x0231, "META_SETMAPPERFLAGS", 10, kIgnored, nullptr, "fonts are matched by face alone"},
+    {0x0231, "META_SETMAPPERFLAGS", 10, kIgnored, nullptr, "fonts are matched without the mapper's flags"},
     {0x0234, "META_SELECTPALETTE", 8, kIgnored, nullptr, kColoursAsRecorded},
     {N(CreatePenIndirect), "META_CREATEPENINDIRECT", 16, kDrawn,
      [](GdiPlayer& p, const WmfRecord& r) { p.addObject(ReadCreatePen(r)); }},
