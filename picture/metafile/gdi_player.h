@@ -109,6 +109,8 @@ public:
     void setBackgroundColour(QColor colour) { m_dc.backgroundColour = colour; }
     void setTextColour(QColor colour) { m_dc.textColour = colour; }
     void setTextAlign(int align) { m_dc.textAlign = align; }
+    // Logical units added after each character of text that carries no advances.
+    void setTextCharacterExtra(int extra) { m_dc.charExtra = extra; }
     void setPolyFillMode(PolyFillMode mode) {
         m_dc.fillRule = mode == PolyFillMode::Winding ? Qt::WindingFill : Qt::OddEvenFill;
     }
@@ -194,6 +196,7 @@ private:
         QColor backgroundColour = Qt::white;
         bool opaqueBackground = true;
         int textAlign = 0;
+        int charExtra = 0;
         Qt::FillRule fillRule = Qt::OddEvenFill;
         QPointF position;
         MapMode mapMode = MapMode::Text;

@@ -113,18 +113,26 @@ void GdiPlayer::text(const GdiText& given) {
             glyphAdvances = raw.advancesForGlyphIndexes(glyphIndexes);
         }
     }
+    // The character extra spaces text that brings no advances of its own, rounded to whole
+    // device pixels; recorded advances already hold whatever spacing was meant.
+    const double extra =
+        output.advances.empty() ? double(std::lround(m_dc.charExtra * horizontalScale)) : 0.0;
     for (qsizetype i = 0; i < count; ++i) {
         double advance = 0;
         if (std::size_t(i) < output.advances.size()) {
             advance = output.advances[std::size_t(i)] * horizontalScale;
         } else if (!output.glyphs.empty()) {
-            advance = i < glyphAdvances.size() ? glyphAdvances[i].x() : 0;
+            advance = (i < glyphAdvances.size() ? glyphAdvances[i].x() : 0) + extra;
         } else {
             advance = metrics.horizontalAdvance(output.text.at(i));
+            if (!output.text.at(i).isHighSurrogate()) { // one extra per character, not per half
+                advance += extra;
+            }
         }
         positions[std::size_t(i) + 1] = positions[std::size_t(i)] + advance;
     }
-    const double width = output.advances.empty() && output.glyphs.empty()
+    const bool naturalSpacing = output.advances.empty() && extra == 0;
+    const double width = naturalSpacing && output.glyphs.empty()
                              ? metrics.horizontalAdvance(output.text)
                              : positions.back();
     double x = 0;
@@ -181,7 +189,7 @@ void GdiPlayer::text(const GdiText& given) {
                 run.setStrikeOut(m_dc.font.strikeOut);
                 m_painter.drawGlyphRun(QPointF(x, y), run);
             }
-        } else if (output.advances.empty()) {
+        } else if (naturalSpacing) {
             m_painter.drawText(QPointF(x, y), output.text);
         } else {
             for (qsizetype i = 0; i < count && !m_work.pastDeadline(); ++i) {

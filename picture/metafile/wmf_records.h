@@ -19,6 +19,7 @@ enum class Function : quint16 {
     SetMapMode = 0x0103,
     SetRop2 = 0x0104,
     SetPolyFillMode = 0x0106,
+    SetTextCharExtra = 0x0108,
     RestoreDc = 0x0127,
     InvertRegion = 0x012A,
     PaintRegion = 0x012B,

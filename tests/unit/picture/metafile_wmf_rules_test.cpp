@@ -18,8 +18,11 @@ namespace {
 using test::WmfBuilder;
 
 enum Wmf : std::uint16_t {
+    kSaveDc = 0x001E,
     kSetBkMode = 0x0102,
     kSetMapMode = 0x0103,
+    kSetTextCharExtra = 0x0108,
+    kRestoreDc = 0x0127,
     kSelectObject = 0x012D,
     kSetBkColor = 0x0201,
     kSetWindowExt = 0x020C,
@@ -34,6 +37,7 @@ enum Wmf : std::uint16_t {
     kTextOut = 0x0521,
     kPolyPolygon = 0x0538,
     kRoundRect = 0x061C,
+    kExtTextOut = 0x0A32,
 };
 
 constexpr int kSize = 64;
@@ -213,9 +217,8 @@ TEST(WmfRules, SetBkColorFillsTheGapsOfHatches) {
     EXPECT_EQ(colours, (std::set<QRgb>{qRgb(0, 0, 255), qRgb(0, 255, 0)}));
 }
 
-// CREATEFONTINDIRECT of Arial at the given LOGFONT height, selected, then "H" at (8, 4).
-QRect InkOfH(std::int16_t height) {
-    WmfBuilder wmf(kSize, kSize);
+// CREATEFONTINDIRECT of Arial at the given LOGFONT height, selected, text transparent.
+void SelectArial(WmfBuilder& wmf, std::int16_t height) {
     QByteArray font;
     for (const std::int16_t word :
          {height, std::int16_t(0), std::int16_t(0), std::int16_t(0), std::int16_t(400)}) {
@@ -224,6 +227,12 @@ QRect InkOfH(std::int16_t height) {
     font.append(8, '\0'); // italic, underline, strike-out, charset, precisions, quality, pitch
     font.append(QByteArray("Arial").leftJustified(32, '\0'));
     wmf.record(kCreateFont, font).record(kSelectObject, {0}).record(kSetBkMode, {1});
+}
+
+// "H" at (8, 4) in Arial of the given LOGFONT height.
+QRect InkOfH(std::int16_t height) {
+    WmfBuilder wmf(kSize, kSize);
+    SelectArial(wmf, height);
     wmf.record(kTextOut, {1, 'H', 4, 8}); // count, the byte with its padding, y, x
     const QImage image = Played(wmf);
     QRect ink;
@@ -247,6 +256,86 @@ TEST(WmfRules, PositiveFontHeightsCountTheWholeCell) {
     // Arial's capitals are 0.716 em high, its cell about 1.12 em.
     EXPECT_NEAR(em.height(), 29, 2);
     EXPECT_LT(cell.height(), em.height());
+}
+
+// The columns where runs of ink begin, left to right.
+std::vector<int> InkRunStarts(const QImage& image) {
+    std::vector<int> starts;
+    bool before = false;
+    for (int x = 0; x < image.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; y < image.height() && !ink; ++y) {
+            ink = qAlpha(image.pixel(x, y)) != 0;
+        }
+        if (ink && !before) {
+            starts.push_back(x);
+        }
+        before = ink;
+    }
+    return starts;
+}
+
+// "ll" at logical (2, 4) in a window 32 wide and 64 high, so x is doubled and y is not:
+// how far the second letter's ink starts from the first's.
+int SecondLetterOffset(const std::function<void(WmfBuilder&)>& draw) {
+    WmfBuilder wmf(kSize, kSize);
+    wmf.record(kSetWindowExt, {64, 32});
+    SelectArial(wmf, -40);
+    draw(wmf);
+    const std::vector<int> starts = InkRunStarts(Played(wmf));
+    return starts.size() == 2 ? starts[1] - starts[0] : -1000;
+}
+
+constexpr std::int16_t kLetters = 'l' | ('l' << 8);
+
+// SETTEXTCHAREXTRA adds its logical units, mapped along x, after each character of TEXTOUT
+// and of EXTTEXTOUT without advances; recorded advances already hold the spacing. The value
+// is signed and belongs to the saved state of the device context.
+TEST(WmfRules, CharacterExtraSpacesTextWithoutAdvances) {
+    const auto textOut = [](WmfBuilder& wmf) { wmf.record(kTextOut, {2, kLetters, 4, 2}); };
+    const int natural = SecondLetterOffset(textOut);
+    ASSERT_GT(natural, 2);
+    struct Case {
+        const char* rule;
+        std::function<void(WmfBuilder&)> draw;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"TEXTOUT, 10 units extra are 20 pixels along x",
+         [&](WmfBuilder& wmf) {
+             wmf.record(kSetTextCharExtra, {10});
+             textOut(wmf);
+         },
+         natural + 20},
+        {"TEXTOUT, a negative extra draws the letters closer",
+         [&](WmfBuilder& wmf) {
+             wmf.record(kSetTextCharExtra, {-1});
+             textOut(wmf);
+         },
+         natural - 2},
+        {"EXTTEXTOUT (y, x, count, options, text) without advances",
+         [](WmfBuilder& wmf) {
+             wmf.record(kSetTextCharExtra, {10}).record(kExtTextOut, {4, 2, 2, 0, kLetters});
+         },
+         natural + 20},
+        {"EXTTEXTOUT with advances of 3 units ignores the extra",
+         [](WmfBuilder& wmf) {
+             wmf.record(kSetTextCharExtra, {10}).record(kExtTextOut, {4, 2, 2, 0, kLetters, 3, 3});
+         },
+         6},
+        {"RESTOREDC brings back the saved extra",
+         [&](WmfBuilder& wmf) {
+             wmf.record(kSaveDc, QByteArray())
+                 .record(kSetTextCharExtra, {10})
+                 .record(kRestoreDc, {-1});
+             textOut(wmf);
+         },
+         natural},
+    };
+    for (const Case& c : cases) {
+        // Glyphs laid out one by one may land a pixel off the whole string's layout.
+        EXPECT_NEAR(SecondLetterOffset(c.draw), c.expected, 1) << c.rule;
+    }
 }
 
 } // namespace
