@@ -42,6 +42,11 @@ double NearestPixel(double value) {
     return std::floor(value + 0.5);
 }
 
+// A path holds whole device points, as GDI keeps it.
+QPointF OnPixel(QPointF point) {
+    return QPointF(NearestPixel(point.x()), NearestPixel(point.y()));
+}
+
 QPainterPath OnPixels(QPainterPath path) {
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element element = path.elementAt(i);
@@ -144,16 +149,16 @@ void GdiPlayer::drawInBox(const QRectF& logical, bool fill, const BoxShape& shap
 void GdiPlayer::moveTo(QPointF point) {
     m_dc.position = point;
     if (m_pathOpen) {
-        m_path.moveTo(transform().map(point));
+        m_path.moveTo(OnPixel(transform().map(point)));
     }
 }
 
 void GdiPlayer::lineTo(QPointF point) {
     if (m_pathOpen) {
         if (m_path.elementCount() == 0) {
-            m_path.moveTo(transform().map(m_dc.position));
+            m_path.moveTo(OnPixel(transform().map(m_dc.position)));
         }
-        m_path.lineTo(transform().map(point));
+        m_path.lineTo(OnPixel(transform().map(point)));
     } else {
         QPainterPath line(m_dc.position);
         line.lineTo(point);
@@ -192,11 +197,12 @@ void GdiPlayer::polyBezier(const QPolygonF& points, bool fromCurrent) {
         // joining them as a path of their own would drop a figure's start after a move.
         const QTransform toPicture = transform();
         if (m_path.elementCount() == 0) {
-            m_path.moveTo(toPicture.map(start));
+            m_path.moveTo(OnPixel(toPicture.map(start)));
         }
         for (; at + 3 <= points.size(); at += 3) {
-            m_path.cubicTo(toPicture.map(points[at]), toPicture.map(points[at + 1]),
-                           toPicture.map(points[at + 2]));
+            m_path.cubicTo(OnPixel(toPicture.map(points[at])),
+                           OnPixel(toPicture.map(points[at + 1])),
+                           OnPixel(toPicture.map(points[at + 2])));
             m_dc.position = points[at + 2];
         }
         return;

@@ -34,8 +34,10 @@ enum Emr : std::uint32_t {
     kLineTo = 54,
     kBeginPath = 59,
     kEndPath = 60,
+    kStrokePath = 64,
     kSelectClipPath = 67,
     kExtSelectClipRgn = 75,
+    kPolyBezierTo16 = 88,
     kExtCreatePen = 95,
 };
 
@@ -133,6 +135,34 @@ TEST(MetafileRules, WidePensDrawDashStylesSolid) {
             EXPECT_EQ(image.pixel(x, 32), kBlack) << "style " << style << " at x " << x;
         }
     }
+}
+
+// A path keeps whole device points: figures of logical quarter pixels are stroked on the
+// rows their points round to, as outlines drawn outside a path are.
+TEST(MetafileRules, PathPointsRoundToWholePixels) {
+    const auto quarterPixels = [](EmfBuilder& emf) {
+        emf.record(kSetMapMode, {kAnisotropic}).record(kSetWindowExt, {256, 256});
+        emf.record(kSetViewportExt, {64, 64});
+    };
+    const auto pointPair = [](std::int32_t x, std::int32_t y) { return (y << 16) | x; };
+    ExpectProbes({
+        {"MoveTo and LineTo at y 20.75 stroke row 21",
+         [&](EmfBuilder& emf) {
+             quarterPixels(emf);
+             emf.record(kBeginPath, {}).record(kMoveTo, {16, 83}).record(kLineTo, {240, 83});
+             emf.record(kEndPath, {}).record(kStrokePath, {0, 0, 64, 64});
+         },
+         {{32, 21, kBlack}, {32, 20, kUntouched}}},
+        {"PolyBezierTo's points at y 40.75 stroke row 41",
+         [&](EmfBuilder& emf) {
+             quarterPixels(emf);
+             emf.record(kBeginPath, {}).record(kMoveTo, {16, 163});
+             emf.record(kPolyBezierTo16, {0, 0, 64, 64, 3, pointPair(80, 163), pointPair(160, 163),
+                                          pointPair(240, 163)});
+             emf.record(kEndPath, {}).record(kStrokePath, {0, 0, 64, 64});
+         },
+         {{32, 41, kBlack}, {32, 40, kUntouched}}},
+    });
 }
 
 // RGNDATA holding one rectangle, after ExtSelectClipRgn's size and mode words.
