@@ -21,6 +21,7 @@ using test::EmfBuilder;
 using test::ExpectProbes;
 using test::FloatWord;
 using test::InfoHeader;
+using test::InkOf;
 using test::kUntouched;
 
 enum Emr : std::uint32_t {
@@ -33,18 +34,6 @@ enum Emr : std::uint32_t {
 };
 
 const QRgb kBlack = qRgb(0, 0, 0);
-
-QRect InkOf(const QImage& image) {
-    QRect ink;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(image.pixel(x, y)) != 0) {
-                ink |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return ink;
-}
 
 // EMR_RECTANGLE and EMR_ELLIPSE hold inclusive-inclusive boxes: (10, 10)-(50, 50) covers
 // 41 x 41 pixels, where a WMF's GM_COMPATIBLE Rectangle covers 40 x 40.

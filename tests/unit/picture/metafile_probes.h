@@ -3,6 +3,7 @@
 #include "tests/unit/picture/metafile_builder.h"
 
 #include <QImage>
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -34,6 +35,8 @@ void BlackFill(EmfBuilder& emf);
 // (24, 24)-(40, 40): ALTERNATE leaves the inner one out, WINDING fills it.
 void NestedSquares(EmfBuilder& emf);
 
+// The bounds of every pixel a picture drew on (not left transparent).
+QRect InkOf(const QImage& image);
 // The metafile's pixels in ARGB32.
 QImage Played(const EmfBuilder& emf);
 // Plays each case and checks its probes, naming the rule and the pixel on a mismatch.

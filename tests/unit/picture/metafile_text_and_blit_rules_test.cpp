@@ -15,6 +15,7 @@ namespace {
 
 using test::EmfBuilder;
 using test::InfoHeader;
+using test::InkOf;
 
 enum Emr : std::uint32_t {
     kSetBkColor = 25,
@@ -30,18 +31,6 @@ constexpr std::uint32_t kEtoOpaque = 2, kEtoClipped = 4;
 constexpr std::uint32_t kSrcCopy = 0x00CC0020;
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kBlue = qRgb(0, 0, 255);
-
-QRect InkOf(const QImage& image) {
-    QRect ink;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(image.pixel(x, y)) != 0) {
-                ink |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return ink;
-}
 
 // Under TA_UPDATECP text starts at the current position and leaves it at the text's end, so
 // two strings in turn draw as the two joined; the reference point in the record is ignored.
