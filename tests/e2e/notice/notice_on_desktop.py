@@ -130,10 +130,23 @@ def desktop():
         print("openbox ended at start: %s" % wm.stderr.read().strip())
     else:
         raise AssertionError("openbox does not start")
-    start(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
-           "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true"],
-          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    poll("the taskbar's work area", lambda: work_area() == (0, 0, SCREEN[0], WORK_BOTTOM))
+    # On a loaded machine openbox now and then leaves trayer's first window unmanaged (both
+    # keep running, the work area stays the whole screen); a new trayer is then managed.
+    for attempt in range(3):
+        tray = start(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                      "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true"],
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            poll("the taskbar's work area",
+                 lambda: work_area() == (0, 0, SCREEN[0], WORK_BOTTOM), timeout=10.0)
+            return
+        except AssertionError:
+            print("attempt %d: work area %s with trayer %s, openbox %s; trayer starts again"
+                  % (attempt, work_area(), "running" if tray.poll() is None else "ended",
+                     "running" if wm.poll() is None else "ended"))
+            tray.terminate()
+            tray.wait(10)
+    raise AssertionError("no taskbar work area after three trayers")
 
 
 def update_server(root, version):
