@@ -46,10 +46,11 @@ const char* const kDemoUsage =
 namespace {
 
 // The options that take a value; any other word starting with "-" is unknown.
-constexpr std::array<std::string_view, 14> kValueOptions = {
+// --scan-page-into is the server's own: it starts itself with it for each SANE scan.
+constexpr std::array<std::string_view, 15> kValueOptions = {
     "--port",           "--dir",     "--listen",     "--scan-command", "--scan-extension",
     "--idle-timeout",   "--scanner", "--resolution", "--mode",         "--source",
-    "--scanner-option", "--quality", "--scan-queue", "--keep-scans"};
+    "--scanner-option", "--quality", "--scan-queue", "--keep-scans",   "--scan-page-into"};
 
 long long parseNumber(const std::string& option, const std::string& text, long long lowest,
                       long long highest) {
@@ -142,6 +143,8 @@ DemoOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--keep-scans") {
             options.sane.keptScans =
                 static_cast<std::size_t>(parseNumber(option, value, 1, 1000000));
+        } else if (option == "--scan-page-into") {
+            options.scanPageInto = value;
         } else if (option == "--scan-queue") {
             options.scanQueue = static_cast<std::size_t>(parseNumber(option, value, 1, 1000));
         } else {
@@ -150,6 +153,9 @@ DemoOptions ParseDemoOptions(const std::vector<std::string>& arguments) {
     }
     if (!options.sane.device.empty() && !options.scanCommand.empty()) {
         throw UsageError("--scanner and --scan-command exclude each other");
+    }
+    if (!options.scanPageInto.empty() && options.sane.device.empty()) {
+        throw UsageError("--scan-page-into needs --scanner");
     }
     return options;
 }

@@ -25,6 +25,8 @@ struct DemoOptions {
     SaneSettings sane;         // used when sane.device is set
     std::size_t scanQueue = 8; // requests that may wait behind the running scan
     bool listScanners = false;
+    // Set in the child that scans one page for the server: where the page goes.
+    std::filesystem::path scanPageInto;
     std::chrono::seconds idleTimeout{30};
     bool help = false;
     bool version = false;

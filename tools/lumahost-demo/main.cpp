@@ -8,6 +8,7 @@
 #include "tools/lumahost-demo/image_folder.h"
 #include "tools/lumahost-demo/private_runtime_folder.h"
 #include "tools/lumahost-demo/sane_library.h"
+#include "tools/lumahost-demo/sane_scan_child.h"
 #include "tools/lumahost-demo/sane_scanner.h"
 #include "tools/lumahost-demo/scan_queue.h"
 #include "tools/lumahost-demo/server.h"
@@ -34,7 +35,7 @@ constexpr std::chrono::seconds kStopGrace{3};
 
 std::unique_ptr<Scanner> makeScanner(const DemoOptions& options, const ImageFolder& folder) {
     if (!options.sane.device.empty()) {
-        return std::make_unique<SaneScanner>(folder.path(), options.sane);
+        return std::make_unique<SaneScanner>(folder.path(), options.sane, "/proc/self/exe");
     }
     if (!options.scanCommand.empty()) {
         return std::make_unique<CommandScanner>(folder.path(), options.scanCommand,
@@ -74,11 +75,6 @@ int serve(const DemoOptions& options) {
     const ImageFolder folder(options.folder);
     // A scan cut short by a crash or a kill left its unfinished file; nobody finishes it now.
     RemoveUnfinishedScans(folder.path());
-    // SANE lives for the whole run when a device serves the scans; it ends after the queue.
-    std::optional<SaneLibrary> sane;
-    if (!options.sane.device.empty()) {
-        sane.emplace();
-    }
     const auto scanner = makeScanner(options, folder);
     ScanQueue scans(*scanner, options.scanQueue);
     ConnectionTable connections(Server::kMaxConnections);
@@ -152,6 +148,9 @@ int main(int argc, char** argv) {
     try {
         if (options.listScanners) {
             return listScanners();
+        }
+        if (!options.scanPageInto.empty()) {
+            return RunSaneScanChild(options.sane, options.scanPageInto);
         }
         // The pages are drawn with Qt's text rendering, which needs a GUI application but no
         // display: a server runs headless unless the caller chose a platform.

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "tools/lumahost-demo/child_process.h"
 #include "tools/lumahost-demo/scanner.h"
+
+#include <chrono>
+#include <memory>
 
 #include <string>
 #include <utility>
@@ -22,18 +26,41 @@ struct SaneSettings {
     std::size_t keptScans = 1000;
 };
 
+// How long a scanning child is waited for.
+struct SaneChildPatience {
+    // How long a child may take to release the device after its answer, before the next
+    // scan (or the server's stop) ends it.
+    std::chrono::milliseconds release{10'000};
+    // How long a child told to stop (SIGTERM) may take to cancel through the device before
+    // it is killed.
+    std::chrono::milliseconds cancel{5'000};
+};
+
 // Scans one page from a SANE device per request and stores it as a JPEG. The page goes from
-// sane_read into the JPEG encoder line by line and is never held whole. The device is opened
-// for each scan and released after it, whatever the outcome. Needs a live SaneLibrary.
+// sane_read into the JPEG encoder line by line and is never held whole. Each scan runs in a
+// child process of its own (program --scan-page-into PATH with the settings as options), which
+// opens the device, answers, and only then releases it: a backend that hangs or crashes, or
+// that cancels its reader thread at a bad moment and deadlocks, costs one child, never the
+// server or the next scan.
 class SaneScanner : public Scanner {
 public:
-    SaneScanner(std::filesystem::path folder, SaneSettings settings);
+    // program is this server's own executable (a stand-in in tests).
+    SaneScanner(std::filesystem::path folder, SaneSettings settings, std::filesystem::path program,
+                SaneChildPatience patience = {});
+    ~SaneScanner() override;
 
     std::string Scan(const ScanJob& job) override;
 
 private:
+    std::vector<std::string> childArguments(const std::filesystem::path& target) const;
+    void endPreviousChild();
+
     std::filesystem::path m_folder;
     SaneSettings m_settings;
+    std::filesystem::path m_program;
+    SaneChildPatience m_patience;
+    // The last scan's child, still releasing the device after its answer.
+    std::unique_ptr<ChildProcess> m_releasing;
 };
 
 } // namespace lumadesk::demo
