@@ -1,6 +1,7 @@
 #include "picture/jpeg_decoder.h"
 
 #include "picture/cpu_deadline.h"
+#include "picture/jpeg_scan_data.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -396,6 +397,42 @@ int Decompressor::finish() {
     return 0;
 }
 
+int Decompressor::readToEnd(const CpuDeadline& deadline) {
+    State& s = *m_state;
+    if (s.code != 0 || !s.open) {
+        return s.code;
+    }
+    jpeg_decompress_struct& cinfo = s.cinfo;
+    // Skipped to the last row, libjpeg would take the stream as ended without reading on: the
+    // last row is decoded, so that the input reaches the end of the scan.
+    const JDIMENSION last = cinfo.output_height - 1;
+    while (cinfo.output_scanline < last) {
+        const JDIMENSION before = cinfo.output_scanline;
+        if (const int code = skipRows(static_cast<int>(last - cinfo.output_scanline), deadline)) {
+            return code;
+        }
+        if (cinfo.output_scanline == before) {
+            break;
+        }
+    }
+    if (setjmp(s.manager.jump)) {
+        return s.end(s.manager.base.msg_code);
+    }
+    if (deadline.passed()) {
+        return kDeadlinePassed;
+    }
+    if (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPARRAY row =
+            (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                       cinfo.output_width * cinfo.output_components, 1);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            jpeg_read_scanlines(&cinfo, row, 1);
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    return 0;
+}
+
 int Decompressor::nextRow() const {
     return m_state->open ? static_cast<int>(m_state->cinfo.output_scanline) : 0;
 }
@@ -439,6 +476,12 @@ int ReadHeader(const unsigned char* data, std::size_t size, HeaderInfo* info) {
     info->greyscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     info->progressive = jpeg_has_multiple_scans(&cinfo);
     info->workBytes = info->progressive ? CoefficientBytes(cinfo) : 0;
+    if (!info->progressive) {
+        // The header is read up to the scan's compressed data, the rest of the buffer.
+        const std::size_t left = cinfo.src->bytes_in_buffer;
+        const int marker = FirstMarkerInScanData(data + (size - left), left);
+        info->markersAfterScan = marker != 0 && marker != JPEG_EOI;
+    }
     jpeg_destroy_decompress(&cinfo);
     return 0;
 }

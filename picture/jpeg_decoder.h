@@ -21,6 +21,10 @@ struct HeaderInfo {
     // What libjpeg allocates beyond the rows it hands out: a multi-scan file keeps every
     // coefficient of the image until its last scan.
     long long workBytes = 0;
+    // A single-scan file whose compressed data is followed by markers other than the end of
+    // the image (a second scan, a table, a frame header): libjpeg reads them only after the
+    // last row, and may fail there. A multi-scan file is read to its end when it starts.
+    bool markersAfterScan = false;
 };
 
 // The bitmap the pixels go into, allocated by the caller: 3 bytes per pixel (R, G, B) for
@@ -69,8 +73,13 @@ public:
     // first + (r - firstRow) * bytesPerLine), stopping at the deadline with kDeadlinePassed.
     int readRows(unsigned char* first, std::size_t bytesPerLine, int firstRow, int end,
                  const CpuDeadline& deadline);
-    // The rest of the stream read to its end, where a late failure may come.
+    // Ends the decode as djpeg -crop does: the rows left are skipped without reading them, nor
+    // the markers after the scan.
     int finish();
+    // The rest of the stream read as a whole decode reads it: the rows left without making
+    // pixels, and the markers after them to the end of the image, where a late failure comes.
+    // Stops at the deadline with kDeadlinePassed.
+    int readToEnd(const CpuDeadline& deadline);
 
     int nextRow() const;
     int outputWidth() const;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <jerror.h>
+#include <utility>
 
 namespace lumadesk {
 namespace {
@@ -72,6 +73,7 @@ JpegGraphic::JpegGraphic(QByteArray bytes, PixelBudget& budget, int screenDepth,
         throw JpegFailure(code);
     }
     m_greyscale = header.greyscale;
+    m_endUnread = header.markersAfterScan;
     const bool palette = decodesToPalette();
     // Two-pass quantising of colour keeps the whole image once more between its passes
     // (libjpeg quantises one component in one pass).
@@ -193,7 +195,8 @@ bool JpegGraphic::decodeRowsTurn(int end, const CpuDeadline& deadline) const {
     return true;
 }
 
-void JpegGraphic::decodeRegion(const QRect& shown, const CpuDeadline& deadline) const {
+void JpegGraphic::decodeRegion(const QRect& shown, const CpuDeadline& deadline,
+                               bool readToEnd) const {
     ++g_decodeCount;
     jpeg::Decompressor decoder(Bytes(m_bytes), m_bytes.size(), false, m_decodeMemoryLimit);
     int x = shown.x();
@@ -217,8 +220,9 @@ void JpegGraphic::decodeRegion(const QRect& shown, const CpuDeadline& deadline) 
                                 shown.y(), shown.y() + shown.height(), deadline);
     }
     if (code == 0) {
-        // To the last row nothing is read, as djpeg -crop ends.
-        code = decoder.finish();
+        // Past the rows shown nothing is read, as djpeg -crop ends, unless a failure may wait
+        // at the end; the rows decoded stay either way.
+        code = readToEnd ? decoder.readToEnd(deadline) : decoder.finish();
     }
     noteFailure(code);
     m_regionRect = QRect(x, shown.y(), width, shown.height());
@@ -237,12 +241,16 @@ QImage JpegGraphic::decodedPart(const QRect& shown, const CpuDeadline& deadline,
         if (m_regionRect.contains(shown)) {
             return m_region.copy(shown.translated(-m_regionRect.topLeft()));
         }
+        // The first drawing meets a failure that waits at the end of the stream.
+        const bool readToEnd = std::exchange(m_endUnread, false);
         const bool fromTheTop = decodesToPalette() || m_rows || m_rowsDone > 0 || shown.y() == 0;
         if (!fromTheTop) {
-            decodeRegion(shown, deadline);
+            decodeRegion(shown, deadline, readToEnd);
             return m_region.copy(shown.translated(-m_regionRect.topLeft()));
         }
-        decodeRowsTo(end, deadline, lock);
+        // From the top, the rows past the shown ones are decoded into the bitmap, to be drawn
+        // later without decoding them again.
+        decodeRowsTo(readToEnd ? m_size.height() : end, deadline, lock);
     }
     const int rows = m_complete ? shown.height() : std::min(m_rowsDone, end) - shown.y();
     if (rows <= 0) {

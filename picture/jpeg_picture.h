@@ -26,6 +26,8 @@ class Decompressor;
 //   that stays open, so that the zoom window's first view costs its own rows and the rest,
 //   decoded later off the window thread, goes on where the view stopped.
 // A drawing decodes within the preview's CPU allowance and draws what was decoded by then.
+// A file that libjpeg would fail only after its last row (markers after a single scan) is read
+// to its end by its first drawing, so that the failure comes there whatever rows it shows.
 // The graphic is shared by every copy of the picture, across threads.
 class JpegGraphic : public Graphic {
 public:
@@ -63,7 +65,7 @@ private:
     // held, which decoding from the top lets go of between turns.
     QImage decodedPart(const QRect& shown, const CpuDeadline& deadline, Lock& lock,
                        QPoint* at) const;
-    void decodeRegion(const QRect& shown, const CpuDeadline& deadline) const;
+    void decodeRegion(const QRect& shown, const CpuDeadline& deadline, bool readToEnd) const;
     void decodeRowsTo(int end, const CpuDeadline& deadline, Lock& lock) const;
     // One turn of rows; false when the decoder from the top stopped (deadline, end, failure).
     bool decodeRowsTurn(int end, const CpuDeadline& deadline) const;
@@ -80,6 +82,10 @@ private:
     long long m_decodeMemoryLimit = 0; // for each decoder
     int m_decodeBands = 1;
     bool m_greyscale = false;
+
+    // Until the first drawing: the stream holds markers after its scan that libjpeg reads
+    // only past the last row (HeaderInfo::markersAfterScan).
+    mutable bool m_endUnread = false;
 
     mutable std::mutex m_mutex;
     // The picture's bitmap, rows [0, m_rowsDone) decoded; written through m_bitmapBits only,
