@@ -433,6 +433,30 @@ int Decompressor::readToEnd(const CpuDeadline& deadline) {
     return 0;
 }
 
+bool Decompressor::endMayFail() const {
+    const State& s = *m_state;
+    if (s.code != 0 || !s.open) {
+        return false;
+    }
+    auto& cinfo = const_cast<jpeg_decompress_struct&>(s.cinfo);
+    if (jpeg_input_complete(&cinfo)) {
+        return false;
+    }
+    // The marker the entropy decoder stopped at, if any, waits for the scan's end: the end of
+    // the image ends the stream there, a restart marker is passed over as in the data.
+    const int pending = cinfo.unread_marker;
+    const bool restart = pending >= JPEG_RST0 && pending <= JPEG_RST0 + 7;
+    if (pending == JPEG_EOI) {
+        return false;
+    }
+    if (pending != 0 && !restart) {
+        return true;
+    }
+    // Everything before next_input_byte is read, and any marker in it handled.
+    const int next = FirstMarkerInScanData(cinfo.src->next_input_byte, cinfo.src->bytes_in_buffer);
+    return next != 0 && next != JPEG_EOI;
+}
+
 int Decompressor::nextRow() const {
     return m_state->open ? static_cast<int>(m_state->cinfo.output_scanline) : 0;
 }
@@ -476,12 +500,6 @@ int ReadHeader(const unsigned char* data, std::size_t size, HeaderInfo* info) {
     info->greyscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     info->progressive = jpeg_has_multiple_scans(&cinfo);
     info->workBytes = info->progressive ? CoefficientBytes(cinfo) : 0;
-    if (!info->progressive) {
-        // The header is read up to the scan's compressed data, the rest of the buffer.
-        const std::size_t left = cinfo.src->bytes_in_buffer;
-        const int marker = FirstMarkerInScanData(data + (size - left), left);
-        info->markersAfterScan = marker != 0 && marker != JPEG_EOI;
-    }
     jpeg_destroy_decompress(&cinfo);
     return 0;
 }

@@ -21,10 +21,6 @@ struct HeaderInfo {
     // What libjpeg allocates beyond the rows it hands out: a multi-scan file keeps every
     // coefficient of the image until its last scan.
     long long workBytes = 0;
-    // A single-scan file whose compressed data is followed by markers other than the end of
-    // the image (a second scan, a table, a frame header): libjpeg reads them only after the
-    // last row, and may fail there. A multi-scan file is read to its end when it starts.
-    bool markersAfterScan = false;
 };
 
 // The bitmap the pixels go into, allocated by the caller: 3 bytes per pixel (R, G, B) for
@@ -80,6 +76,13 @@ public:
     // pixels, and the markers after them to the end of the image, where a late failure comes.
     // Stops at the deadline with kDeadlinePassed.
     int readToEnd(const CpuDeadline& deadline);
+
+    // Whether reading on from here to the end of the image may still fail: the stream holds
+    // markers libjpeg has not read yet other than the end of the image (a second scan, a
+    // table, a frame header). libjpeg reads them only after the last row, and fails on them
+    // there. A multi-scan file is read to its end when it starts. Looks at the bytes not read
+    // yet, once a call.
+    bool endMayFail() const;
 
     int nextRow() const;
     int outputWidth() const;

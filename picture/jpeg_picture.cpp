@@ -73,7 +73,6 @@ JpegGraphic::JpegGraphic(QByteArray bytes, PixelBudget& budget, int screenDepth,
         throw JpegFailure(code);
     }
     m_greyscale = header.greyscale;
-    m_endUnread = header.markersAfterScan;
     const bool palette = decodesToPalette();
     // Two-pass quantising of colour keeps the whole image once more between its passes
     // (libjpeg quantises one component in one pass).
@@ -195,8 +194,15 @@ bool JpegGraphic::decodeRowsTurn(int end, const CpuDeadline& deadline) const {
     return true;
 }
 
-void JpegGraphic::decodeRegion(const QRect& shown, const CpuDeadline& deadline,
-                               bool readToEnd) const {
+bool JpegGraphic::askEndMayFail(const jpeg::Decompressor& decoder) const {
+    if (m_endAsked || m_failureMet) {
+        return false;
+    }
+    m_endAsked = true;
+    return decoder.endMayFail();
+}
+
+void JpegGraphic::decodeRegion(const QRect& shown, const CpuDeadline& deadline) const {
     ++g_decodeCount;
     jpeg::Decompressor decoder(Bytes(m_bytes), m_bytes.size(), false, m_decodeMemoryLimit);
     int x = shown.x();
@@ -222,7 +228,7 @@ void JpegGraphic::decodeRegion(const QRect& shown, const CpuDeadline& deadline,
     if (code == 0) {
         // Past the rows shown nothing is read, as djpeg -crop ends, unless a failure may wait
         // at the end; the rows decoded stay either way.
-        code = readToEnd ? decoder.readToEnd(deadline) : decoder.finish();
+        code = askEndMayFail(decoder) ? decoder.readToEnd(deadline) : decoder.finish();
     }
     noteFailure(code);
     m_regionRect = QRect(x, shown.y(), width, shown.height());
@@ -241,16 +247,17 @@ QImage JpegGraphic::decodedPart(const QRect& shown, const CpuDeadline& deadline,
         if (m_regionRect.contains(shown)) {
             return m_region.copy(shown.translated(-m_regionRect.topLeft()));
         }
-        // The first drawing meets a failure that waits at the end of the stream.
-        const bool readToEnd = std::exchange(m_endUnread, false);
         const bool fromTheTop = decodesToPalette() || m_rows || m_rowsDone > 0 || shown.y() == 0;
         if (!fromTheTop) {
-            decodeRegion(shown, deadline, readToEnd);
+            decodeRegion(shown, deadline);
             return m_region.copy(shown.translated(-m_regionRect.topLeft()));
         }
-        // From the top, the rows past the shown ones are decoded into the bitmap, to be drawn
-        // later without decoding them again.
-        decodeRowsTo(readToEnd ? m_size.height() : end, deadline, lock);
+        decodeRowsTo(end, deadline, lock);
+        if (m_rows && m_rowsDone >= end && askEndMayFail(*m_rows)) {
+            // The rows past the shown ones go into the bitmap, drawn later without decoding
+            // them again.
+            decodeRowsTo(m_size.height(), deadline, lock);
+        }
     }
     const int rows = m_complete ? shown.height() : std::min(m_rowsDone, end) - shown.y();
     if (rows <= 0) {

@@ -27,7 +27,8 @@ class Decompressor;
 //   decoded later off the window thread, goes on where the view stopped.
 // A drawing decodes within the preview's CPU allowance and draws what was decoded by then.
 // A file that libjpeg would fail only after its last row (markers after a single scan) is read
-// to its end by its first drawing, so that the failure comes there whatever rows it shows.
+// to its end by its first drawing, so that the failure comes there whatever rows it shows; a
+// file that ends cleanly is not.
 // The graphic is shared by every copy of the picture, across threads.
 class JpegGraphic : public Graphic {
 public:
@@ -65,7 +66,10 @@ private:
     // held, which decoding from the top lets go of between turns.
     QImage decodedPart(const QRect& shown, const CpuDeadline& deadline, Lock& lock,
                        QPoint* at) const;
-    void decodeRegion(const QRect& shown, const CpuDeadline& deadline, bool readToEnd) const;
+    // Whether the decoder should read on to the end of the stream now, to meet a failure that
+    // waits there: asked once a picture, and not after a failure.
+    bool askEndMayFail(const jpeg::Decompressor& decoder) const;
+    void decodeRegion(const QRect& shown, const CpuDeadline& deadline) const;
     void decodeRowsTo(int end, const CpuDeadline& deadline, Lock& lock) const;
     // One turn of rows; false when the decoder from the top stopped (deadline, end, failure).
     bool decodeRowsTurn(int end, const CpuDeadline& deadline) const;
@@ -83,10 +87,6 @@ private:
     int m_decodeBands = 1;
     bool m_greyscale = false;
 
-    // Until the first drawing: the stream holds markers after its scan that libjpeg reads
-    // only past the last row (HeaderInfo::markersAfterScan).
-    mutable bool m_endUnread = false;
-
     mutable std::mutex m_mutex;
     // The picture's bitmap, rows [0, m_rowsDone) decoded; written through m_bitmapBits only,
     // so that images drawn from it never make it copy itself.
@@ -99,6 +99,9 @@ private:
     mutable QRect m_regionRect;
     mutable QImage m_region;
     mutable bool m_failureMet = false;
+    // Whether a drawing asked the stream if a failure waits past its rows (once a picture:
+    // the answer costs a look through the bytes not decoded).
+    mutable bool m_endAsked = false;
     mutable std::optional<std::string> m_pendingFailure;
 };
 

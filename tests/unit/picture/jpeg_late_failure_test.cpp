@@ -110,10 +110,6 @@ TEST(JpegLateFailure, ReadingToTheEndMeetsTheFailureWithinTheDeadline) {
     ASSERT_NE(late, files.end());
     const QByteArray bytes = ReadFile(late->path);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    jpeg::HeaderInfo header;
-    ASSERT_EQ(jpeg::ReadHeader(data, bytes.size(), &header), 0);
-    EXPECT_TRUE(header.markersAfterScan);
-
     const CpuDeadline unlimited = CpuDeadline::Unlimited();
     const CpuDeadline spent(std::chrono::nanoseconds(0));
     QImage rows(480, 10, QImage::Format_RGB888);
@@ -135,17 +131,25 @@ TEST(JpegLateFailure, ReadingToTheEndMeetsTheFailureWithinTheDeadline) {
     EXPECT_EQ(decoder.readToEnd(unlimited), JERR_EOI_EXPECTED);
 }
 
-TEST(JpegLateFailure, OnlySingleScanFilesWithMarkersAfterTheDataAreReadToTheEnd) {
+TEST(JpegLateFailure, TheStreamTellsWhetherAFailureWaitsPastTheRowsRead) {
     QTemporaryDir folder;
+    const CpuDeadline unlimited = CpuDeadline::Unlimited();
     for (const test::BrokenJpeg& file : test::WriteBrokenJpegs(folder)) {
         const QByteArray bytes = ReadFile(file.path);
-        jpeg::HeaderInfo header;
-        ASSERT_EQ(jpeg::ReadHeader(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                   bytes.size(), &header),
-                  0);
-        // A multi-scan file fails when it starts; the others with an error have a marker
-        // after the data, and no file with warnings only has one.
-        EXPECT_EQ(header.markersAfterScan, file.error != 0 && !header.progressive) << file.name;
+        jpeg::Decompressor decoder(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                   bytes.size(), file.greyscale, 0);
+        const int started = decoder.start(unlimited);
+        if (started != 0) {
+            // A multi-scan file is read to its end when it starts.
+            EXPECT_EQ(started, file.error) << file.name;
+            EXPECT_FALSE(decoder.endMayFail()) << file.name;
+            continue;
+        }
+        // Before any row, and with rows read halfway down.
+        EXPECT_EQ(decoder.endMayFail(), file.error != 0) << file.name;
+        std::vector<uchar> rows(480 * 3 * 190);
+        ASSERT_EQ(decoder.readRows(rows.data(), 480 * 3, 0, 190, unlimited), 0);
+        EXPECT_EQ(decoder.endMayFail(), file.error != 0) << file.name;
     }
 }
 
