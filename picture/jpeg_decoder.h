@@ -80,8 +80,8 @@ public:
     // Whether reading on from here to the end of the image may still fail: the stream holds
     // markers libjpeg has not read yet other than the end of the image (a second scan, a
     // table, a frame header). libjpeg reads them only after the last row, and fails on them
-    // there. A multi-scan file is read to its end when it starts. Looks at the bytes not read
-    // yet, once a call.
+    // there. A multi-scan file is read to its end when it starts. Each call looks through the
+    // bytes not read yet.
     bool endMayFail() const;
 
     int nextRow() const;

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstring>
 #include <jerror.h>
-#include <utility>
 
 namespace lumadesk {
 namespace {

@@ -1,23 +1,24 @@
 // A JPEG that libjpeg fails only after its last row (markers after a single scan) fails at the
 // preview's first drawing all the same, with the message a whole decode gives, and the rows
-// decoded stay; files with warnings only stay as cheap as djpeg -crop.
+// decoded stay; a file with warnings only is not read past the rows shown, as djpeg -crop.
 #include "base/failure.h"
 #include "picture/cpu_deadline.h"
+#include "picture/decoders.h"
 #include "picture/jpeg_decoder.h"
 #include "picture/jpeg_scan_data.h"
 #include "picture/picture.h"
 #include "picture/picture_file.h"
-#include "picture/picture_limits.h"
 #include "picture/preview_picture.h"
 #include "tests/unit/picture/broken_jpegs.h"
-#include "tests/unit/picture/test_files.h"
 
 #include <QFile>
 #include <QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 // jpeglib.h first: jerror.h needs its types.
 #include <jerror.h>
+#include <vector>
 
 namespace lumadesk {
 namespace {
