@@ -1,6 +1,7 @@
 #include "picture/jpeg_decoder.h"
 
 #include "picture/cpu_deadline.h"
+#include "picture/jpeg_scan_data.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -394,6 +395,66 @@ int Decompressor::finish() {
     }
     jpeg_finish_decompress(&s.cinfo);
     return 0;
+}
+
+int Decompressor::readToEnd(const CpuDeadline& deadline) {
+    State& s = *m_state;
+    if (s.code != 0 || !s.open) {
+        return s.code;
+    }
+    jpeg_decompress_struct& cinfo = s.cinfo;
+    // Skipped to the last row, libjpeg would take the stream as ended without reading on: the
+    // last row is decoded, so that the input reaches the end of the scan.
+    const JDIMENSION last = cinfo.output_height - 1;
+    while (cinfo.output_scanline < last) {
+        const JDIMENSION before = cinfo.output_scanline;
+        if (const int code = skipRows(static_cast<int>(last - cinfo.output_scanline), deadline)) {
+            return code;
+        }
+        if (cinfo.output_scanline == before) {
+            break;
+        }
+    }
+    if (setjmp(s.manager.jump)) {
+        return s.end(s.manager.base.msg_code);
+    }
+    if (deadline.passed()) {
+        return kDeadlinePassed;
+    }
+    if (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPARRAY row =
+            (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                       cinfo.output_width * cinfo.output_components, 1);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            jpeg_read_scanlines(&cinfo, row, 1);
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    return 0;
+}
+
+bool Decompressor::endMayFail() const {
+    const State& s = *m_state;
+    if (s.code != 0 || !s.open) {
+        return false;
+    }
+    auto& cinfo = const_cast<jpeg_decompress_struct&>(s.cinfo);
+    if (jpeg_input_complete(&cinfo)) {
+        return false;
+    }
+    // The marker the entropy decoder stopped at, if any, waits for the scan's end: the end of
+    // the image ends the stream there, a restart marker is passed over as in the data.
+    const int pending = cinfo.unread_marker;
+    const bool restart = pending >= JPEG_RST0 && pending <= JPEG_RST0 + 7;
+    if (pending == JPEG_EOI) {
+        return false;
+    }
+    if (pending != 0 && !restart) {
+        return true;
+    }
+    // Everything before next_input_byte is read, and any marker in it handled.
+    const int next = FirstMarkerInScanData(cinfo.src->next_input_byte, cinfo.src->bytes_in_buffer);
+    return next != 0 && next != JPEG_EOI;
 }
 
 int Decompressor::nextRow() const {

@@ -69,8 +69,20 @@ public:
     // first + (r - firstRow) * bytesPerLine), stopping at the deadline with kDeadlinePassed.
     int readRows(unsigned char* first, std::size_t bytesPerLine, int firstRow, int end,
                  const CpuDeadline& deadline);
-    // The rest of the stream read to its end, where a late failure may come.
+    // Ends the decode as djpeg -crop does: the rows left are skipped without reading them, nor
+    // the markers after the scan.
     int finish();
+    // The rest of the stream read as a whole decode reads it: the rows left without making
+    // pixels, and the markers after them to the end of the image, where a late failure comes.
+    // Stops at the deadline with kDeadlinePassed.
+    int readToEnd(const CpuDeadline& deadline);
+
+    // Whether reading on from here to the end of the image may still fail: the stream holds
+    // markers libjpeg has not read yet other than the end of the image (a second scan, a
+    // table, a frame header). libjpeg reads them only after the last row, and fails on them
+    // there. A multi-scan file is read to its end when it starts. Each call looks through the
+    // bytes not read yet.
+    bool endMayFail() const;
 
     int nextRow() const;
     int outputWidth() const;

@@ -193,6 +193,14 @@ bool JpegGraphic::decodeRowsTurn(int end, const CpuDeadline& deadline) const {
     return true;
 }
 
+bool JpegGraphic::askEndMayFail(const jpeg::Decompressor& decoder) const {
+    if (m_endAsked || m_failureMet) {
+        return false;
+    }
+    m_endAsked = true;
+    return decoder.endMayFail();
+}
+
 void JpegGraphic::decodeRegion(const QRect& shown, const CpuDeadline& deadline) const {
     ++g_decodeCount;
     jpeg::Decompressor decoder(Bytes(m_bytes), m_bytes.size(), false, m_decodeMemoryLimit);
@@ -217,8 +225,9 @@ void JpegGraphic::decodeRegion(const QRect& shown, const CpuDeadline& deadline) 
                                 shown.y(), shown.y() + shown.height(), deadline);
     }
     if (code == 0) {
-        // To the last row nothing is read, as djpeg -crop ends.
-        code = decoder.finish();
+        // Past the rows shown nothing is read, as djpeg -crop ends, unless a failure may wait
+        // at the end; the rows decoded stay either way.
+        code = askEndMayFail(decoder) ? decoder.readToEnd(deadline) : decoder.finish();
     }
     noteFailure(code);
     m_regionRect = QRect(x, shown.y(), width, shown.height());
@@ -243,6 +252,11 @@ QImage JpegGraphic::decodedPart(const QRect& shown, const CpuDeadline& deadline,
             return m_region.copy(shown.translated(-m_regionRect.topLeft()));
         }
         decodeRowsTo(end, deadline, lock);
+        if (m_rows && m_rowsDone >= end && askEndMayFail(*m_rows)) {
+            // The rows past the shown ones go into the bitmap, drawn later without decoding
+            // them again.
+            decodeRowsTo(m_size.height(), deadline, lock);
+        }
     }
     const int rows = m_complete ? shown.height() : std::min(m_rowsDone, end) - shown.y();
     if (rows <= 0) {

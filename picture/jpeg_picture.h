@@ -26,6 +26,9 @@ class Decompressor;
 //   that stays open, so that the zoom window's first view costs its own rows and the rest,
 //   decoded later off the window thread, goes on where the view stopped.
 // A drawing decodes within the preview's CPU allowance and draws what was decoded by then.
+// A file that libjpeg would fail only after its last row (markers after a single scan) is read
+// to its end by its first drawing, so that the failure comes there whatever rows it shows; a
+// file that ends cleanly is not.
 // The graphic is shared by every copy of the picture, across threads.
 class JpegGraphic : public Graphic {
 public:
@@ -63,6 +66,9 @@ private:
     // held, which decoding from the top lets go of between turns.
     QImage decodedPart(const QRect& shown, const CpuDeadline& deadline, Lock& lock,
                        QPoint* at) const;
+    // Whether the decoder should read on to the end of the stream now, to meet a failure that
+    // waits there: asked once a picture, and not after a failure.
+    bool askEndMayFail(const jpeg::Decompressor& decoder) const;
     void decodeRegion(const QRect& shown, const CpuDeadline& deadline) const;
     void decodeRowsTo(int end, const CpuDeadline& deadline, Lock& lock) const;
     // One turn of rows; false when the decoder from the top stopped (deadline, end, failure).
@@ -93,6 +99,9 @@ private:
     mutable QRect m_regionRect;
     mutable QImage m_region;
     mutable bool m_failureMet = false;
+    // Whether a drawing asked the stream if a failure waits past its rows (once a picture:
+    // the answer costs a look through the bytes not decoded).
+    mutable bool m_endAsked = false;
     mutable std::optional<std::string> m_pendingFailure;
 };
 

@@ -1,6 +1,7 @@
 // `lumadesk-cli render`: sizes, the PNG it writes, and its exit codes.
 #include "cli_run.h"
 
+#include "tests/unit/picture/broken_jpegs.h"
 #include "tests/unit/picture/metafile_builder.h"
 #include "tests/unit/picture/test_files.h"
 
@@ -48,6 +49,21 @@ TEST(RenderCommand, WithoutAnOutputFileItDoesThePreviewsWork) {
     const CliRun late = Render({test::ImagePath("generated/late_error.jpg")});
     EXPECT_EQ(late.code, 1);
     EXPECT_EQ(late.err.rfind("lumadesk-cli: JPEG error #", 0), 0u) << late.err;
+}
+
+TEST(RenderCommand, APreviewFailsAsTheWholeRenderWhereverLibjpegFails) {
+    QTemporaryDir folder;
+    const std::string png = folder.filePath("out.png").toStdString();
+    for (const test::BrokenJpeg& file : test::WriteBrokenJpegs(folder)) {
+        const std::string failure =
+            file.error ? "lumadesk-cli: JPEG error #" + std::to_string(file.error) + "\n" : "";
+        const CliRun preview = Render({file.path});
+        EXPECT_EQ(preview.err, failure) << file.name;
+        EXPECT_EQ(preview.code, file.error ? 1 : 0) << file.name;
+        const CliRun whole = Render({file.path, png});
+        EXPECT_EQ(whole.err, failure) << file.name;
+        EXPECT_EQ(whole.code, file.error ? 1 : 0) << file.name;
+    }
 }
 
 TEST(RenderCommand, AnEmptyPictureWritesNoFile) {

@@ -399,7 +399,7 @@ TEST_F(JpegTest, ADecodePastItsDeadlineStopsAndGoesOnWhereItStopped) {
     EXPECT_EQ(page, test::DjpegOutput(file, "-ppm"));
 }
 
-TEST_F(JpegTest, AFailureBeyondThePreviewsRowsComesAtTheDrawingThatReachesIt) {
+TEST_F(JpegTest, AFailureBeyondThePreviewsRowsComesAtItsFirstDrawingAndOnlyThere) {
     QTemporaryDir folder;
     const std::string whole =
         Cjpeg(WriteNoisyPage(folder), "-sample 2x2", folder.filePath("whole.jpg").toStdString());
@@ -415,10 +415,12 @@ TEST_F(JpegTest, AFailureBeyondThePreviewsRowsComesAtTheDrawingThatReachesIt) {
 
     const Picture preview = LoadPreviewPictureAhead(file, kTrueColourDepth);
     const QRect shown = PreviewShownRect(QSize(1240, 1010));
-    EXPECT_NO_THROW(DrawnInView(preview, shown.size(), -shown.topLeft()));
+    EXPECT_THROW(DrawnInView(preview, shown.size(), -shown.topLeft()), Failure);
+    // The rows shown were decoded before the failure, and stay.
+    EXPECT_EQ(DrawnInView(preview, shown.size(), -shown.topLeft()), DjpegCrop(whole, shown));
+    // The zoom window's copy decodes every row, silently.
     const Picture zoomCopy = preview;
-    EXPECT_EQ(FirstUseMessage(zoomCopy).rfind("JPEG error #", 0), 0u);
-    EXPECT_EQ(FirstUseMessage(preview), "decoded");
+    EXPECT_EQ(FirstUseMessage(zoomCopy), "decoded");
     EXPECT_EQ(zoomCopy.toImage(), test::DjpegOutput(whole, "-ppm"));
 }
 
