@@ -5,6 +5,8 @@
 #include "picture/metafile/raster_operation.h"
 #include "picture/picture_limits.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <algorithm>
 
 namespace lumadesk {
@@ -95,10 +97,59 @@ void PainterRasteriser::text(const TextRun& run, const DrawingWork& work) {
     m_painter.restore();
 }
 
+// Each piece is shaped, outlined and filled on its own, which for large glyphs costs far more
+// than its pixels. A piece whose ink cannot reach the region is left out before any of that;
+// and a piece drawn again where it was, over pixels its last drawing left as they were, would
+// leave them so again, so the rest of such a repeat is left out too (a flood of glyphs on one
+// spot settles within a few hundred drawings, as each blends its edges toward the colour).
 void PainterRasteriser::textPieces(const TextRun& run, const DrawingWork& work) {
+    QImage* canvas = ImageDevice(m_painter);
+    const QRect region(QPoint(0, 0), size());
+    const QFontMetricsF metrics(run.font);
+    const double margin = 2 + run.font.pixelSize() / 8.0;
+    QHash<QString, QRectF> inkOf; // run space, at the baseline's start
+    const auto reach = [&](const TextRun::Piece& piece, QPointF at) {
+        auto ink = inkOf.find(piece.text);
+        if (ink == inkOf.end()) {
+            // The ink as the font measures it, with the cell that underline and strike-out
+            // lines take, and a margin for edge pixels of an outline that hinting moved.
+            const QRectF cell(0, -metrics.ascent(), metrics.horizontalAdvance(piece.text),
+                              metrics.ascent() + metrics.descent() + 2 * metrics.lineWidth());
+            ink = inkOf.insert(piece.text, metrics.boundingRect(piece.text)
+                                               .united(cell)
+                                               .adjusted(-margin, -margin, margin, margin));
+        }
+        return run.toRegion.mapRect(ink->translated(at)).toAlignedRect().adjusted(-2, -2, 2, 2) &
+               region;
+    };
+    const bool settles = canvas && run.mode == QPainter::CompositionMode_SourceOver;
+    const auto sameAs = [&](std::size_t i, std::size_t j) {
+        return run.pieces[i].offset == run.pieces[j].offset &&
+               run.pieces[i].text == run.pieces[j].text;
+    };
+    bool lastLeftPixels = false; // the last piece drawn changed nothing it could reach
     for (std::size_t i = 0; i < run.pieces.size() && !work.pastDeadline(); ++i) {
-        m_painter.drawText(QPointF(run.origin.x() + run.pieces[i].offset, run.origin.y()),
-                           run.pieces[i].text);
+        const TextRun::Piece& piece = run.pieces[i];
+        const QPointF at(run.origin.x() + piece.offset, run.origin.y());
+        const bool repeat = i > 0 && sameAs(i, i - 1);
+        if (repeat && lastLeftPixels) {
+            continue;
+        }
+        lastLeftPixels = false;
+        if (!canvas) { // measuring: every piece counts
+            m_painter.drawText(at, piece.text);
+            continue;
+        }
+        const QRect touched = reach(piece, at);
+        if (touched.isEmpty()) {
+            continue;
+        }
+        QImage before;
+        if (settles && i + 1 < run.pieces.size() && sameAs(i + 1, i)) {
+            before = canvas->copy(touched);
+        }
+        m_painter.drawText(at, piece.text);
+        lastLeftPixels = !before.isNull() && canvas->copy(touched) == before;
     }
 }
 
