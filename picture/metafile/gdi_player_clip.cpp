@@ -1,5 +1,5 @@
 // The device context's clipping: rectangles and regions in logical or device units and
-// paths, combined with the clip already set and applied to the painter.
+// paths, combined with the clip already set and handed to the rasteriser as data.
 #include "picture/metafile/gdi_player.h"
 
 #include <algorithm>

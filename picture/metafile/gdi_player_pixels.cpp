@@ -1,5 +1,5 @@
-// The metafile player's pixel work: blits through the raster operations, gradients and region
-// fills.
+// Blits, gradients and region fills as the device context maps and pays for them; the pixel
+// work of raster operations is the rasteriser's.
 #include "picture/metafile/gdi_player.h"
 
 #include "picture/metafile/raster_operation.h"
