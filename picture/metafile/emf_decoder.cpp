@@ -1,5 +1,5 @@
 // Enhanced metafiles: the header's frame gives the size; the records are kept and played
-// over QPainter through the device-context stand-in whenever a part is drawn.
+// through the device-context stand-in and a rasteriser whenever a part is drawn.
 #include "picture/byte_reader.h"
 #include "picture/metafile/emf_play.h"
 #include "picture/metafile/gdi_player.h"
@@ -65,9 +65,9 @@ public:
     EnhancedRecords(QByteArray records, const EmfHeader& header)
         : m_records(std::move(records)), m_header(header) {}
 
-    void play(QPainter& painter, QPoint origin, DrawingWork work,
+    void play(Rasteriser& raster, QPoint origin, DrawingWork work,
               const RecordObserver* observer) const override {
-        GdiPlayer player(painter, m_header.deviceToPicture, m_header.devicePixelsPerMm,
+        GdiPlayer player(raster, m_header.deviceToPicture, m_header.devicePixelsPerMm,
                          m_header.handles, origin, work);
         // The records' boxes are inclusive-inclusive: figures keep their right and bottom edge.
         player.setGraphicsMode(GraphicsMode::Advanced);

@@ -62,18 +62,15 @@ bool Upright(const QTransform& transform) {
 
 } // namespace
 
-GdiPlayer::GdiPlayer(QPainter& painter, QTransform deviceToPicture, QSizeF devicePixelsPerMm,
+GdiPlayer::GdiPlayer(Rasteriser& raster, QTransform deviceToPicture, QSizeF devicePixelsPerMm,
                      int objectSlots, QPoint origin, DrawingWork work)
-    : m_painter(painter), m_origin(origin),
+    : m_raster(raster),
       m_deviceToPicture(deviceToPicture * QTransform::fromTranslate(-origin.x(), -origin.y())),
       m_devicePixelsPerMm(devicePixelsPerMm),
       m_objects(static_cast<std::size_t>(std::max(objectSlots, 0))), m_work(work) {
     for (qint64 slot = 0; slot < static_cast<qint64>(m_objects.size()); ++slot) {
         m_freeSlots.insert(m_freeSlots.end(), slot);
     }
-    m_painter.setRenderHint(QPainter::Antialiasing, false);
-    // Hatches and patterns line up with the picture's origin, wherever the part starts.
-    m_painter.setBrushOrigin(-origin);
 }
 
 bool GdiPlayer::spend(const QRectF& pictureArea, double factor, double extra) {
@@ -102,15 +99,18 @@ void GdiPlayer::drawMapped(const QPainterPath& mapped, bool fill, bool stroke) {
     if (!spend(touched, 1, edgeRows * kEdgeRowWork + edgeRows * edgeRows / rows * kEdgeOrderWork)) {
         return;
     }
-    m_painter.save();
-    m_painter.setCompositionMode(Rop2CompositionMode(m_dc.rop2));
-    if (fill && m_dc.brush.style == BrushStyle::Hatched && m_dc.opaqueBackground) {
-        m_painter.fillPath(path, m_dc.backgroundColour);
+    const QPainter::CompositionMode mode = Rop2CompositionMode(m_dc.rop2);
+    if (const std::optional<QColor> paper = hatchPaper(); fill && paper) {
+        m_raster.fill(path, *paper, mode);
     }
-    m_painter.setPen(strokePen);
-    m_painter.setBrush(fillBrush);
-    m_painter.drawPath(path);
-    m_painter.restore();
+    m_raster.shape(path, strokePen, fillBrush, mode);
+}
+
+std::optional<QColor> GdiPlayer::hatchPaper() const {
+    if (m_dc.brush.style == BrushStyle::Hatched && m_dc.opaqueBackground) {
+        return m_dc.backgroundColour;
+    }
+    return std::nullopt;
 }
 
 void GdiPlayer::draw(const QPainterPath& logical, bool fill, bool stroke) {
@@ -363,7 +363,8 @@ void GdiPlayer::setPixel(QPointF point, QColor colour) {
     if (!QRectF(canvasRect()).contains(at) || !spend(QRectF(at, QSizeF(1, 1)))) {
         return;
     }
-    m_painter.fillRect(QRectF(at, QSizeF(1, 1)), colour);
+    m_raster.fillRects(QRegion(QRect(at.toPoint(), QSize(1, 1))), colour,
+                       QPainter::CompositionMode_SourceOver);
 }
 
 void GdiPlayer::beginPath() {

@@ -2,11 +2,11 @@
 
 #include "picture/metafile/clip_region.h"
 #include "picture/metafile/gdi_constants.h"
+#include "picture/metafile/rasteriser.h"
 #include "picture/picture_limits.h"
 
 #include <QFont>
 #include <QImage>
-#include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
 #include <functional>
@@ -17,8 +17,9 @@
 
 namespace lumadesk {
 
-// The drawing state and objects of a Windows device context, played onto a QPainter.
-// Metafile records are turned into calls on it; it draws in picture pixels.
+// The drawing state and objects of a Windows device context: mapping, objects, saved states
+// and the clip as data. Metafile records are turned into calls on it; it lays out what each
+// draws and hands that to a rasteriser, in the pixels of the region being drawn.
 struct GdiPen {
     int style = PenStyle::Solid;
     double width = 0;
@@ -85,10 +86,10 @@ QColor ColourRef(quint32 value);
 class GdiPlayer {
 public:
     // deviceToPicture takes device units to picture pixels; devicePixelsPerMm serves the
-    // metric mapping modes. The painter's device holds the part of the picture from `origin`
-    // (a picture pixel) on: the player draws in that part's pixels, so a region costs its own
+    // metric mapping modes. The rasteriser draws the region of the picture from `origin` (a
+    // picture pixel) on: the player draws in that region's pixels, so a region costs its own
     // size, not the picture's. `work` is what the drawing may spend (its deadline included).
-    GdiPlayer(QPainter& painter, QTransform deviceToPicture, QSizeF devicePixelsPerMm,
+    GdiPlayer(Rasteriser& raster, QTransform deviceToPicture, QSizeF devicePixelsPerMm,
               int objectSlots, QPoint origin = QPoint(), DrawingWork work = DrawingWork());
 
     // State setters.
@@ -220,6 +221,8 @@ private:
     using BoxShape = std::function<QPainterPath(const QRectF&, const QTransform&, bool)>;
     void drawInBox(const QRectF& logical, bool fill, const BoxShape& shape);
     void drawMapped(const QPainterPath& mapped, bool fill, bool stroke);
+    // The paper a hatched brush leaves between its lines: the background colour when opaque.
+    std::optional<QColor> hatchPaper() const;
     QPen pen() const;
     QBrush brush() const;
     QBrush brushOf(const GdiBrush& brush) const;
@@ -233,12 +236,12 @@ private:
     // Takes a drawing's work from the picture's: the pixels of its area within the canvas
     // times `factor`, plus `extra`. False, and nothing more is drawn, when it does not fit.
     bool spend(const QRectF& pictureArea, double factor = 1, double extra = 0);
-    void fillPieces(const QRegion& pixels, const QBrush& fill);
-    void blitThroughPixels(const GdiBlit& blit, const QTransform& sourceToPicture);
+    void fillPieces(const QRegion& pixels, const QBrush& fill,
+                    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+    void blitThroughPixels(RasterBlit raster);
     QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end, bool mirrored) const;
 
-    QPainter& m_painter;
-    QPoint m_origin;
+    Rasteriser& m_raster;
     QTransform m_deviceToPicture; // to the device's pixels, m_origin taken off
     QSizeF m_devicePixelsPerMm;
     DcState m_dc;

@@ -1,5 +1,5 @@
 // The device context's clipping: rectangles and regions in logical or device units and
-// paths, combined with the clip already set and applied to the painter.
+// paths, combined with the clip already set and handed to the rasteriser as data.
 #include "picture/metafile/gdi_player.h"
 
 #include <algorithm>
@@ -12,25 +12,17 @@ namespace lumadesk {
 constexpr double kClipEdgeRowWork = 0.25;
 
 void GdiPlayer::applyClip() {
-    if (!m_dc.clip) {
-        m_painter.setClipping(false);
-        return;
-    }
-    if (!m_dc.clip->isRegion() &&
+    if (m_dc.clip && !m_dc.clip->isRegion() &&
         !m_work.takeWhole(double(m_dc.clip->pieces()) * std::max(canvasRect().height(), 1) *
                           kClipEdgeRowWork)) {
-        m_painter.setClipRect(QRect());
+        m_raster.setClip(ClipArea(QRegion()));
         return;
     }
-    m_dc.clip->applyTo(m_painter);
+    m_raster.setClip(m_dc.clip);
 }
 
 QRect GdiPlayer::canvasRect() const {
-    const QPaintDevice* device = m_painter.device();
-    // A recording that measures the drawing reports what it holds so far, whose size
-    // overflows once the drawing reaches the int limits.
-    return device ? QRect(0, 0, std::max(device->width(), 0), std::max(device->height(), 0))
-                  : QRect();
+    return QRect(QPoint(0, 0), m_raster.size());
 }
 
 // Beyond the device and this margin a combined clip path is cut away: a later OffsetClipRgn
@@ -39,9 +31,8 @@ QRect GdiPlayer::canvasRect() const {
 constexpr int kClipReachMargin = 64;
 
 QRect GdiPlayer::clipReach() const {
-    // A recording that measures the drawing holds no pixels to reach.
-    const QPaintDevice* device = m_painter.device();
-    if (!device || device->devType() == QInternal::Picture) {
+    // A rasteriser that measures the drawing holds no pixels to reach.
+    if (!m_raster.holdsPixels()) {
         return QRect();
     }
     return canvasRect().adjusted(-kClipReachMargin, -kClipReachMargin, kClipReachMargin,

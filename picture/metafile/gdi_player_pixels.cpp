@@ -1,5 +1,5 @@
-// The metafile player's pixel work: blits through the raster operations, gradients and region
-// fills.
+// Blits, gradients and region fills as the device context maps and pays for them; the pixel
+// work of raster operations is the rasteriser's.
 #include "picture/metafile/gdi_player.h"
 
 #include "picture/metafile/raster_operation.h"
@@ -12,7 +12,6 @@ namespace {
 
 // Blits through the raster operations read and write every pixel several times.
 constexpr double kRopWorkFactor = 24;
-constexpr int kRopStripRows = 256;
 
 } // namespace
 
@@ -36,29 +35,35 @@ void GdiPlayer::blit(const GdiBlit& blit) {
         sourceToLogical.scale(dest.width() / from.width(), dest.height() / from.height());
         sourceToLogical.translate(-from.x(), -from.y());
     }
-    const QTransform sourceToPicture = sourceToLogical * toPicture;
+    RasterBlit raster;
+    raster.source = blit.source;
+    raster.sourceRect = from;
+    raster.sourceToRegion = sourceToLogical * toPicture;
+    raster.mask = blit.mask;
+    raster.rop = blit.rop;
+    raster.destination = mapped;
+    raster.upright = PixelRect(toPicture, dest).has_value();
     if (blit.mask.isNull()) {
         switch (code) {
         case Rop3::SrcCopy:
             if (hasSource && spend(mapped.boundingRect())) {
-                m_painter.save();
-                m_painter.setTransform(sourceToPicture);
-                m_painter.drawImage(from.topLeft(), blit.source, from);
-                m_painter.restore();
+                raster.area = BoundedAlignedRect(mapped.boundingRect()).intersected(canvasRect());
+                m_raster.blit(raster);
             }
             return;
         case Rop3::PatCopy:
             if (spend(mapped.boundingRect())) {
-                if (m_dc.brush.style == BrushStyle::Hatched && m_dc.opaqueBackground) {
-                    m_painter.fillPath(mapped, m_dc.backgroundColour);
+                if (const std::optional<QColor> paper = hatchPaper()) {
+                    m_raster.fill(mapped, *paper, QPainter::CompositionMode_SourceOver);
                 }
-                m_painter.fillPath(mapped, brush());
+                m_raster.fill(mapped, brush(), QPainter::CompositionMode_SourceOver);
             }
             return;
         case Rop3::Blackness:
         case Rop3::Whiteness:
             if (spend(mapped.boundingRect())) {
-                m_painter.fillPath(mapped, code == Rop3::Blackness ? Qt::black : Qt::white);
+                m_raster.fill(mapped, code == Rop3::Blackness ? Qt::black : Qt::white,
+                              QPainter::CompositionMode_SourceOver);
             }
             return;
         default:
@@ -68,103 +73,24 @@ void GdiPlayer::blit(const GdiBlit& blit) {
     if (RopUsesSource(code) && !hasSource) {
         return; // nothing to read from
     }
-    blitThroughPixels(blit, sourceToPicture);
+    blitThroughPixels(std::move(raster));
 }
 
-void GdiPlayer::blitThroughPixels(const GdiBlit& blit, const QTransform& sourceToPicture) {
-    QImage* canvas = m_painter.device() && m_painter.device()->devType() == QInternal::Image
-                         ? static_cast<QImage*>(m_painter.device())
-                         : nullptr;
-    if (!canvas) {
+void GdiPlayer::blitThroughPixels(RasterBlit raster) {
+    if (!m_raster.holdsPixels()) {
         return;
     }
-    const quint8 fore = (blit.rop >> 16) & 0xFF;
-    const quint8 back = blit.mask.isNull() ? fore : quint8((blit.rop >> 24) & 0xFF);
-    QPainterPath destArea;
-    destArea.addRect(blit.destination.normalized());
-    QRect whole =
-        BoundedAlignedRect(transform().map(destArea).boundingRect()).intersected(canvasRect());
+    QRect whole = BoundedAlignedRect(raster.destination.boundingRect()).intersected(canvasRect());
     if (m_dc.clip) {
         whole = whole.intersected(m_dc.clip->boundingRect());
     }
     if (whole.isEmpty() || !spend(QRectF(whole), kRopWorkFactor)) {
         return;
     }
-    // In strips of rows, so the working copies stay small whatever the canvas size.
-    const auto blitStrip = [&](const QRect& area) {
-        const QRectF from = blit.sourceRect.isEmpty() && !blit.source.isNull()
-                                ? QRectF(blit.source.rect())
-                                : blit.sourceRect;
-        const QTransform sourceToArea =
-            sourceToPicture * QTransform::fromTranslate(-area.x(), -area.y());
-        const auto drawnFrom = [&](const QImage& image) {
-            QImage pixels(area.size(), QImage::Format_RGB32);
-            pixels.fill(Qt::white);
-            QPainter painter(&pixels);
-            painter.setTransform(sourceToArea);
-            painter.drawImage(from.topLeft(), image, from);
-            return pixels;
-        };
-        const bool usesSource = RopUsesSource(fore) || RopUsesSource(back);
-        const bool usesPattern = RopUsesPattern(fore) || RopUsesPattern(back);
-        QImage source = usesSource ? drawnFrom(blit.source) : QImage();
-        QImage mask = blit.mask.isNull() ? QImage() : drawnFrom(blit.mask);
-        QImage pattern;
-        if (usesPattern) {
-            pattern = QImage(area.size(), QImage::Format_RGB32);
-            pattern.fill(m_dc.brush.style == BrushStyle::Hatched && m_dc.opaqueBackground
-                             ? m_dc.backgroundColour
-                             : QColor(Qt::white));
-            QPainter painter(&pattern);
-            painter.setBrushOrigin(-area.topLeft() - m_origin);
-            painter.fillRect(pattern.rect(), brush());
-        }
-        const QImage destination =
-            canvas->copy(area).convertToFormat(QImage::Format_ARGB32); // straight alpha
-        QImage result(area.size(), QImage::Format_ARGB32);
-        const int width = area.width();
-        const auto row = static_cast<std::size_t>(width);
-        std::vector<quint32> readDest(row), foreRow(row), backRow(row);
-        for (int y = 0; y < area.height(); ++y) {
-            const auto* d = reinterpret_cast<const quint32*>(destination.constScanLine(y));
-            // Unpainted (transparent) canvas reads as white paper.
-            for (int i = 0; i < width; ++i) {
-                readDest[std::size_t(i)] = qAlpha(d[i]) == 0 ? 0x00FFFFFFu : d[i];
-            }
-            const auto* s =
-                usesSource ? reinterpret_cast<const quint32*>(source.constScanLine(y)) : nullptr;
-            const auto* p =
-                usesPattern ? reinterpret_cast<const quint32*>(pattern.constScanLine(y)) : nullptr;
-            ApplyTernaryRop(fore, p, s, readDest.data(), foreRow.data(), width);
-            if (back != fore) {
-                ApplyTernaryRop(back, p, s, readDest.data(), backRow.data(), width);
-            }
-            const auto* m =
-                mask.isNull() ? nullptr : reinterpret_cast<const quint32*>(mask.constScanLine(y));
-            auto* r = reinterpret_cast<quint32*>(result.scanLine(y));
-            for (int i = 0; i < width; ++i) {
-                // MaskBlt: mask bits of 1 (white) take the foreground operation.
-                const bool foreground = !m || (m[i] & 0x00FFFFFF) != 0;
-                const quint32 value =
-                    foreground || back == fore ? foreRow[std::size_t(i)] : backRow[std::size_t(i)];
-                const quint32 old = readDest[std::size_t(i)] & 0x00FFFFFF;
-                // Paper left as white stays unpainted; everything else becomes opaque.
-                r[i] = qAlpha(d[i]) == 0 && value == old ? 0u : (0xFF000000u | value);
-            }
-        }
-        m_painter.save();
-        m_painter.resetTransform();
-        if (!PixelRect(transform(), blit.destination)) { // rotated: only inside the destination
-            m_painter.setClipPath(transform().map(destArea), Qt::IntersectClip);
-        }
-        m_painter.setCompositionMode(QPainter::CompositionMode_Source);
-        m_painter.drawImage(area.topLeft(), result);
-        m_painter.restore();
-    };
-    for (int top = whole.top(); top <= whole.bottom(); top += kRopStripRows) {
-        blitStrip(QRect(whole.left(), top, whole.width(),
-                        std::min(kRopStripRows, whole.bottom() - top + 1)));
-    }
+    raster.area = whole;
+    raster.pattern = brush();
+    raster.patternPaper = hatchPaper().value_or(Qt::white);
+    m_raster.blit(raster);
 }
 
 void GdiPlayer::gradientRect(const QRectF& logical, QColor from, QColor to, bool vertical) {
@@ -181,7 +107,7 @@ void GdiPlayer::gradientRect(const QRectF& logical, QColor from, QColor to, bool
     QLinearGradient gradient(start, end);
     gradient.setColorAt(0, from);
     gradient.setColorAt(1, to);
-    m_painter.fillPath(mapped, gradient);
+    m_raster.fill(mapped, gradient, QPainter::CompositionMode_SourceOver);
 }
 
 void GdiPlayer::gradientTriangle(const QPolygonF& logical, const QColor colours[3]) {
@@ -221,16 +147,15 @@ void GdiPlayer::gradientTriangle(const QPolygonF& logical, const QColor colours[
             row[x] = qRgb(mix(&QColor::red), mix(&QColor::green), mix(&QColor::blue));
         }
     }
-    m_painter.drawImage(box.topLeft(), pixels);
+    m_raster.image(box.topLeft(), pixels);
 }
 
-void GdiPlayer::fillPieces(const QRegion& pixels, const QBrush& fill) {
+void GdiPlayer::fillPieces(const QRegion& pixels, const QBrush& fill,
+                           QPainter::CompositionMode mode) {
     if (!spend(QRectF(pixels.boundingRect()), 1, pixels.rectCount() * kRegionPieceWork)) {
         return;
     }
-    for (const QRect& rect : pixels) {
-        m_painter.fillRect(rect, fill);
-    }
+    m_raster.fillRects(pixels, fill, mode);
 }
 
 void GdiPlayer::fillRegion(const GdiRegion& region, const std::optional<GdiBrush>& brush) {
@@ -269,10 +194,7 @@ void GdiPlayer::invertRegion(const GdiRegion& region) {
     if (!pixels) {
         return;
     }
-    m_painter.save();
-    m_painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    fillPieces(*pixels, Qt::white);
-    m_painter.restore();
+    fillPieces(*pixels, Qt::white, QPainter::RasterOp_NotDestination);
 }
 
 } // namespace lumadesk

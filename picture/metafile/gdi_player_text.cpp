@@ -64,7 +64,7 @@ void GdiPlayer::text(const GdiText& given) {
     if ((output.options & Eto::Opaque) && output.rect) {
         const QPainterPath area = pictureRect();
         if (spend(area.boundingRect())) {
-            m_painter.fillPath(area, m_dc.backgroundColour);
+            m_raster.fill(area, m_dc.backgroundColour, QPainter::CompositionMode_SourceOver);
         }
     }
     const qsizetype count =
@@ -160,20 +160,21 @@ void GdiPlayer::text(const GdiText& given) {
     const QRectF box(x, y - metrics.ascent(), width, metrics.height());
     const double glyphWork =
         double(count) * (double(font.pixelSize()) * font.pixelSize() + kGlyphWork);
-    if (spend((glyphs * QTransform::fromTranslate(anchor.x(), anchor.y())).mapRect(box), 1,
-              glyphWork)) {
-        m_painter.save();
-        if ((output.options & Eto::Clipped) && output.rect) {
-            m_painter.setClipPath(pictureRect(), Qt::IntersectClip);
-        }
-        m_painter.setCompositionMode(Rop2CompositionMode(m_dc.rop2));
-        m_painter.translate(anchor);
-        m_painter.setTransform(glyphs, true);
+    const QTransform toRegion = glyphs * QTransform::fromTranslate(anchor.x(), anchor.y());
+    if (spend(toRegion.mapRect(box), 1, glyphWork)) {
+        TextRun run;
+        run.toRegion = toRegion;
+        run.font = font;
+        run.colour = m_dc.textColour;
+        run.mode = Rop2CompositionMode(m_dc.rop2);
+        run.origin = QPointF(x, y);
         if (m_dc.opaqueBackground && !(output.options & Eto::Opaque)) {
-            m_painter.fillRect(box, m_dc.backgroundColour);
+            run.background = box;
+            run.backgroundColour = m_dc.backgroundColour;
         }
-        m_painter.setFont(font);
-        m_painter.setPen(m_dc.textColour);
+        if ((output.options & Eto::Clipped) && output.rect) {
+            run.clip = pictureRect();
+        }
         if (!output.glyphs.empty()) {
             if (raw.isValid()) {
                 QList<QPointF> at;
@@ -181,28 +182,29 @@ void GdiPlayer::text(const GdiText& given) {
                 for (qsizetype i = 0; i < count; ++i) {
                     at.append(QPointF(positions[std::size_t(i)], 0));
                 }
-                QGlyphRun run;
-                run.setRawFont(raw);
-                run.setGlyphIndexes(glyphIndexes);
-                run.setPositions(at);
-                run.setUnderline(m_dc.font.underline);
-                run.setStrikeOut(m_dc.font.strikeOut);
-                m_painter.drawGlyphRun(QPointF(x, y), run);
+                QGlyphRun glyphRun;
+                glyphRun.setRawFont(raw);
+                glyphRun.setGlyphIndexes(glyphIndexes);
+                glyphRun.setPositions(at);
+                glyphRun.setUnderline(m_dc.font.underline);
+                glyphRun.setStrikeOut(m_dc.font.strikeOut);
+                run.glyphs = glyphRun;
             }
         } else if (naturalSpacing) {
-            m_painter.drawText(QPointF(x, y), output.text);
+            run.pieces.push_back({0.0, output.text});
         } else {
-            for (qsizetype i = 0; i < count && !m_work.pastDeadline(); ++i) {
+            run.pieces.reserve(std::size_t(count));
+            for (qsizetype i = 0; i < count; ++i) {
                 const QChar c = output.text.at(i);
                 if (c.isLowSurrogate()) {
                     continue;
                 }
-                const QString one =
-                    c.isHighSurrogate() && i + 1 < count ? output.text.mid(i, 2) : QString(c);
-                m_painter.drawText(QPointF(x + positions[std::size_t(i)], y), one);
+                run.pieces.push_back(
+                    {positions[std::size_t(i)],
+                     c.isHighSurrogate() && i + 1 < count ? output.text.mid(i, 2) : QString(c)});
             }
         }
-        m_painter.restore();
+        m_raster.text(run, m_work);
     }
     if (fromCurrent && horizontalScale > 0) {
         m_dc.position.rx() += width / horizontalScale;

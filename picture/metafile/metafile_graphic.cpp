@@ -2,6 +2,7 @@
 
 #include "picture/cpu_deadline.h"
 #include "picture/metafile/metafile_canvas.h"
+#include "picture/metafile/painter_rasteriser.h"
 #include "picture/preview_picture.h"
 
 #include <QPaintDevice>
@@ -92,7 +93,8 @@ QImage MetafileGraphic::region(const QRect& area, DrawingWork work,
     }
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
-    play(painter, area.topLeft(), work, observer);
+    PainterRasteriser raster(painter, area.topLeft());
+    play(raster, area.topLeft(), work, observer);
     painter.end();
     return canvas;
 }

@@ -14,15 +14,17 @@ class QPainter;
 
 namespace lumadesk {
 
+class Rasteriser;
+
 // A loaded metafile's records, read and checked at load, and how to play them: each format
 // sets up its own device context and walks its own framing.
 class MetafileRecords {
 public:
     virtual ~MetafileRecords() = default;
-    // Plays every record onto the painter, whose device holds the picture from `origin` (a
+    // Plays every record through the rasteriser, which draws the picture from `origin` (a
     // picture pixel) on, until the records end or `work` is spent; the observer, if any,
     // hears of every record played.
-    virtual void play(QPainter& painter, QPoint origin, DrawingWork work,
+    virtual void play(Rasteriser& raster, QPoint origin, DrawingWork work,
                       const RecordObserver* observer) const = 0;
 };
 
@@ -49,11 +51,11 @@ public:
     // the area is empty or cannot be held.
     QImage region(const QRect& area, DrawingWork work,
                   const RecordObserver* observer = nullptr) const;
-    // Plays the records onto any painter whose device holds the picture from `origin` on
-    // (a recording device writes the calls as text).
-    void play(QPainter& painter, QPoint origin, DrawingWork work,
+    // Plays the records through any rasteriser that draws the picture from `origin` on (a
+    // recording one writes the calls as text).
+    void play(Rasteriser& raster, QPoint origin, DrawingWork work,
               const RecordObserver* observer = nullptr) const {
-        m_records->play(painter, origin, work, observer);
+        m_records->play(raster, origin, work, observer);
     }
     // Plays the whole picture as toImage() does, telling the observer of every record
     // played and what became of it.

@@ -1,10 +1,11 @@
 // Windows metafiles: a placeable header gives the size; the records are kept and played
-// over QPainter through the device-context stand-in whenever a part is drawn.
+// through the device-context stand-in and a rasteriser whenever a part is drawn.
 #include "picture/byte_reader.h"
 #include "picture/cpu_deadline.h"
 #include "picture/metafile/gdi_player.h"
 #include "picture/metafile/metafile_canvas.h"
 #include "picture/metafile/metafile_graphic.h"
+#include "picture/metafile/painter_rasteriser.h"
 #include "picture/metafile/record_loop.h"
 #include "picture/metafile/wmf_play.h"
 
@@ -78,10 +79,10 @@ Header ReadHeader(const ByteReader& file) {
     return header;
 }
 
-// Plays every record onto a painter whose device holds the header's frame from `origin` on.
-void PlayAll(const ByteReader& file, const Header& header, QPainter& painter, QPoint origin,
+// Plays every record through a rasteriser that draws the header's frame from `origin` on.
+void PlayAll(const ByteReader& file, const Header& header, Rasteriser& raster, QPoint origin,
              DrawingWork work, const RecordObserver* observer = nullptr) {
-    GdiPlayer player(painter, QTransform(), QSizeF(kScreenDpi / 25.4, kScreenDpi / 25.4),
+    GdiPlayer player(raster, QTransform(), QSizeF(kScreenDpi / 25.4, kScreenDpi / 25.4),
                      header.objects, origin, work);
     player.setMapMode(MapMode::Anisotropic);
     player.setWindowOrg(header.box.topLeft());
@@ -106,7 +107,8 @@ QRectF DrawingBounds(const ByteReader& file, const Header& header, DrawingWork w
     QPicture recording;
     {
         QPainter painter(&recording);
-        PlayAll(file, unscaled, painter, QPoint(), work);
+        PainterRasteriser raster(painter, QPoint());
+        PlayAll(file, unscaled, raster, QPoint(), work);
     }
     // From the corners: QRect's own width and height overflow for a drawing that reaches the
     // int limits.
@@ -125,9 +127,9 @@ public:
     WindowsRecords(QByteArray records, const Header& header)
         : m_records(std::move(records)), m_header(header) {}
 
-    void play(QPainter& painter, QPoint origin, DrawingWork work,
+    void play(Rasteriser& raster, QPoint origin, DrawingWork work,
               const RecordObserver* observer) const override {
-        PlayAll(ByteReader(m_records), m_header, painter, origin, work, observer);
+        PlayAll(ByteReader(m_records), m_header, raster, origin, work, observer);
     }
 
 private:

@@ -1,13 +1,13 @@
-// What the player asks of the rasteriser, record by record, read from a device that writes
-// each call as text: a part of the picture gets the whole picture's calls in the part's own
-// pixels, and a clip is given again wherever the device context's clip changes.
+// What the device context asks of the rasteriser, record by record, read from a rasteriser
+// that writes each call as text: a part of the picture gets the whole picture's calls in the
+// part's own pixels, a clip is given again wherever the device context's clip changes, and a
+// record's mapping shows in its call where pixels would only hint at it.
 #include "picture/decoders.h"
 #include "picture/metafile/metafile_graphic.h"
-#include "picture/metafile/recording_device.h"
+#include "picture/metafile/recording_rasteriser.h"
 #include "tests/unit/picture/metafile_builder.h"
 #include "tests/unit/picture/metafile_playing.h"
 
-#include <QPainter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -15,13 +15,17 @@ namespace lumadesk {
 namespace {
 
 using test::EmfBuilder;
+using test::FloatWord;
+using test::InfoHeader;
 using test::kNullPen;
 using test::kRed;
 
 constexpr std::uint32_t kEmrSetTextAlign = 22, kEmrSaveDc = 33, kEmrRestoreDc = 34,
                         kEmrIntersectClipRect = 30, kEmrBeginPath = 59, kEmrEndPath = 60,
-                        kEmrSelectClipPath = 67;
-constexpr std::int32_t kTaBaseline = 24, kRgnCopy = 5;
+                        kEmrSelectClipPath = 67, kEmrSetWorldTransform = 35, kEmrStretchBlt = 77,
+                        kEmrPolygon16 = 86;
+constexpr std::int32_t kTaBaseline = 24, kRgnAnd = 1, kRgnCopy = 5;
+constexpr QSize kRegion(60, 40);
 
 struct CallsCase {
     const char* name;
@@ -30,11 +34,9 @@ struct CallsCase {
 };
 
 QStringList Calls(const GraphicPtr& graphic, QPoint origin) {
-    RecordingDevice device(QSize(60, 40));
-    QPainter painter(&device);
-    dynamic_cast<const MetafileGraphic&>(*graphic).play(painter, origin, DrawingWork());
-    painter.end();
-    QStringList calls = device.calls();
+    RecordingRasteriser raster(kRegion);
+    dynamic_cast<const MetafileGraphic&>(*graphic).play(raster, origin, DrawingWork());
+    QStringList calls = raster.calls();
     calls.removeIf([](const QString& call) { return call == "clip none"; });
     return calls;
 }
@@ -106,6 +108,102 @@ TEST(MetafileCalls, EachRecordReachesTheRasteriserInThePartsPixels) {
         EXPECT_EQ(Calls(graphic, origin).join('\n').toStdString(),
                   Moved(whole, -origin).join('\n').toStdString())
             << c.name;
+    }
+}
+
+QStringList Calls(const EmfBuilder& emf, QPoint origin = QPoint()) {
+    return Calls(DecodeEnhancedMetafile(emf.bytes()), origin);
+}
+
+// A world transform that turns a quarter (x' = 100 - y, y' = x) takes the reference point
+// along in either graphics mode; only text recorded in GM_ADVANCED turns its glyphs with it.
+TEST(MetafileCalls, TextFollowsTheWorldTransformOnlyInAdvancedMode) {
+    const struct {
+        const char* name;
+        std::uint32_t recordedMode;
+        const char* background;
+        const char* call;
+    } cases[] = {
+        {"GM_COMPATIBLE", 1, "fill 50,21 21x24 #ffffff", "text \"Hi\" at 50,40 size 20 #000000"},
+        {"GM_ADVANCED", 2, "fill 45,40 24x21 #ffffff",
+         "text \"Hi\" at 50,40 size 20 #000000 matrix 0,1,-1,0"},
+    };
+    for (const auto& c : cases) {
+        EmfBuilder emf(200, 200);
+        emf.record(kEmrSetWorldTransform,
+                   {0, FloatWord(1), FloatWord(-1), 0, FloatWord(100), FloatWord(0)})
+            .record(kEmrSetTextAlign, {kTaBaseline})
+            .font(2, -20, 0)
+            .select(2);
+        emf.textOut(40, 50, "Hi", 0, {}, c.recordedMode);
+        const QStringList calls = Calls(emf);
+        ASSERT_EQ(calls.size(), 2) << c.name << ": " << calls.join('|').toStdString();
+        // The opaque background: the text's cell, upright or turned with it.
+        EXPECT_EQ(calls[0].toStdString(), c.background) << c.name;
+        EXPECT_EQ(calls[1].toStdString(), c.call) << c.name;
+    }
+}
+
+// Every blit reaches the rasteriser with its raster operation and source as recorded, its
+// destination in the region's pixels (a blit of 32x24 from (46, 53), seen from (30, 45)).
+TEST(MetafileCalls, BlitsCarryTheirRasterOperation) {
+    const QByteArray redThenBlue("\0\0\xFF\xFF\0\0\0\0", 8); // one BGR row, padded
+    const struct {
+        std::uint32_t rop;
+        const char* call;
+    } cases[] = {
+        {0x00CC0020, "blit 16,8 33x25 rop 0x00cc0020 source 2x1"}, // SRCCOPY
+        {0x00660046, "blit 16,8 33x25 rop 0x00660046 source 2x1"}, // SRCINVERT
+        {0x005A0049, "blit 16,8 33x25 rop 0x005a0049 source 2x1"}, // PATINVERT
+    };
+    for (const auto& c : cases) {
+        EmfBuilder emf(200, 200);
+        emf.stretchBlit(kEmrStretchBlt, 46, 53, 32, 24, c.rop, InfoHeader(2, 1, 24), redThenBlue, 2,
+                        1);
+        EXPECT_EQ(Calls(emf, QPoint(30, 45)).join('|').toStdString(), c.call);
+    }
+}
+
+// A clip path combined with another is cut to the region drawn (and a margin) before the
+// operation, so the clip the rasteriser gets is the region's share of two paths that each
+// cross the whole picture, wherever the region lies.
+TEST(MetafileCalls, CombinedClipPathsAreCutToTheRegion) {
+    const auto clipPath = [](EmfBuilder& emf, std::vector<std::int32_t> points, std::int32_t mode) {
+        QByteArray polygon;
+        for (const std::int32_t word : {0, 0, 4000, 4000, std::int32_t(points.size() / 2)}) {
+            polygon.append(reinterpret_cast<const char*>(&word), 4);
+        }
+        for (const std::int32_t value : points) {
+            const auto half = std::int16_t(value);
+            polygon.append(reinterpret_cast<const char*>(&half), 2);
+        }
+        polygon.append(QByteArray(-polygon.size() & 3, '\0'));
+        emf.record(kEmrBeginPath, std::initializer_list<std::int32_t>{})
+            .record(kEmrPolygon16, polygon)
+            .record(kEmrEndPath, std::initializer_list<std::int32_t>{})
+            .record(kEmrSelectClipPath, {mode});
+    };
+    EmfBuilder emf(4000, 4000);
+    clipPath(emf, {0, 0, 3999, 0, 0, 3999}, kRgnCopy);   // the upper left half
+    clipPath(emf, {0, 0, 3999, 3999, 3999, 0}, kRgnAnd); // the upper right half
+    static const QRegularExpression clip(
+        QStringLiteral("^clip path \\d+ elements (-?\\d+),(-?\\d+) (\\d+)x(\\d+)$"));
+    const auto bounds = [](const QString& call) {
+        const QRegularExpressionMatch match = clip.match(call);
+        return match.hasMatch() ? QRect(match.captured(1).toInt(), match.captured(2).toInt(),
+                                        match.captured(3).toInt(), match.captured(4).toInt())
+                                : QRect();
+    };
+    for (const QPoint origin : {QPoint(0, 0), QPoint(1970, 1000)}) {
+        const QStringList calls = Calls(emf, origin);
+        ASSERT_EQ(calls.size(), 2) << calls.join('|').toStdString();
+        // A path selected alone is kept whole; combining cuts both to the region and its
+        // margin of 64 pixels.
+        EXPECT_EQ(bounds(calls[0]), QRect(-origin, QSize(3999, 3999))) << calls[0].toStdString();
+        const QRect cut = bounds(calls[1]);
+        EXPECT_FALSE(cut.isEmpty()) << calls[1].toStdString();
+        EXPECT_TRUE(QRect(QPoint(-64, -64), kRegion + QSize(128, 128)).contains(cut))
+            << calls[1].toStdString();
     }
 }
 
