@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -20,18 +21,22 @@ namespace {
 
 constexpr std::chrono::milliseconds kPollStep{100};
 
-struct Pipe {
+// Two connected descriptors, closed on exec: a pipe, or for the child's input a socket pair,
+// whose send() can refuse a child that has gone without raising SIGPIPE.
+struct Channel {
     int read = -1;
     int write = -1;
-    Pipe() {
+    explicit Channel(bool socket) {
         int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) {
+        const int made = socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends)
+                                : ::pipe2(ends, O_CLOEXEC);
+        if (made != 0) {
             throw Failure(std::string("impossibile creare una pipe: ") + std::strerror(errno));
         }
         read = ends[0];
         write = ends[1];
     }
-    ~Pipe() {
+    ~Channel() {
         closeRead();
         closeWrite();
     }
@@ -52,8 +57,8 @@ struct Pipe {
 } // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std::string& input) {
-    Pipe in;
-    Pipe out;
+    Channel in(true);
+    Channel out(false);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
@@ -87,9 +92,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std:
     }
     in.closeRead();
     out.closeWrite();
-    // The input is a line or two: it fits the pipe, so this never waits on the child.
+    // The input is one request's station id, far below the socket's buffer: this never waits
+    // on the child, and a child already gone only ends the loop.
     for (std::size_t written = 0; written < input.size();) {
-        const ssize_t n = ::write(in.write, input.data() + written, input.size() - written);
+        const ssize_t n =
+            ::send(in.write, input.data() + written, input.size() - written, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) {
             continue;
         }
