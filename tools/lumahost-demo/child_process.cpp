@@ -75,8 +75,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std:
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     // A group of its own: a stop or a kill reaches whatever the child started too.
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                              POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {

@@ -50,8 +50,7 @@ protected:
     TempFolder m_folder;
 };
 
-template <typename F>
-std::chrono::milliseconds timed(F&& call) {
+template <typename F> std::chrono::milliseconds timed(F&& call) {
     const auto start = std::chrono::steady_clock::now();
     call();
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -60,7 +59,8 @@ std::chrono::milliseconds timed(F&& call) {
 
 TEST_F(ScanChild, GetsThePartPathAndTheSettingsAsOptionsAndTheStationOnItsInput) {
     // Reports its own command line and input as the failure text.
-    SaneScanner scanner = scannerRunning(R"sh(printf 'error '; printf '|%s' "$@"; printf '|in=%s' "$(cat)")sh");
+    SaneScanner scanner =
+        scannerRunning(R"sh(printf 'error '; printf '|%s' "$@"; printf '|in=%s' "$(cat)")sh");
     std::stop_source stop;
     try {
         scanner.Scan({"post\x01 7", stop.get_token()});
@@ -82,8 +82,8 @@ TEST_F(ScanChild, GetsThePartPathAndTheSettingsAsOptionsAndTheStationOnItsInput)
 }
 
 TEST_F(ScanChild, ItsPageIsPublishedOnceItAnswersWhileItStillReleasesTheDevice) {
-    SaneScanner scanner = scannerRunning(
-        R"sh(printf 'page' > "$2"; printf ok; exec >&-; sleep 30)sh");
+    SaneScanner scanner =
+        scannerRunning(R"sh(printf 'page' > "$2"; printf ok; exec >&-; sleep 30)sh");
     std::stop_source stop;
     std::string name;
     EXPECT_LT(timed([&] { name = scanner.Scan({"p", stop.get_token()}); }), 5s);
