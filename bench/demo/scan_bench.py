@@ -14,6 +14,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 PAGE = ["--scanner-option", "test-picture=Color pattern", "--scanner-option", "br-x=200",
@@ -26,6 +27,33 @@ def status_kib(pid, field):
             if line.startswith(field + ":"):
                 return int(line.split()[1])
     return -1
+
+
+class ChildPeak:
+    """The highest VmHWM seen among the server's child processes (each SANE scan runs in one),
+    sampled every 10 ms while a scan runs; the last few milliseconds of a child may be missed."""
+
+    def __init__(self, pid):
+        self.pid, self.peak, self.running = pid, 0, True
+        self.thread = threading.Thread(target=self.sample, daemon=True)
+        self.thread.start()
+
+    def sample(self):
+        while self.running:
+            # A child is listed under the thread that started it: the scan queue's.
+            try:
+                for task in os.listdir(f"/proc/{self.pid}/task"):
+                    with open(f"/proc/{self.pid}/task/{task}/children") as children:
+                        for child in children.read().split():
+                            self.peak = max(self.peak, status_kib(child, "VmHWM"))
+            except OSError:
+                pass
+            time.sleep(0.01)
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+        return self.peak
 
 
 def ask(port, command):
@@ -44,6 +72,7 @@ def server_scans(demo, folder, env, dpi, rounds):
     try:
         port = int(re.search(r":(\d+),", server.stdout.readline()).group(1))
         idle_peak = status_kib(server.pid, "VmHWM")
+        children = ChildPeak(server.pid)
         times, sizes = [], []
         for _ in range(rounds):
             started = time.perf_counter()
@@ -55,7 +84,8 @@ def server_scans(demo, folder, env, dpi, rounds):
             path = os.path.join(folder, match.group(1).decode())
             sizes.append(os.path.getsize(path))
             os.remove(path)
-        return times, idle_peak, status_kib(server.pid, "VmHWM"), statistics.median(sizes)
+        peak = status_kib(server.pid, "VmHWM")
+        return times, idle_peak, peak, children.stop(), statistics.median(sizes)
     finally:
         server.terminate()
         server.wait()
@@ -91,12 +121,14 @@ def main():
         for dpi in args.dpi:
             side = round(200 / 25.4 * dpi)
             raw_mib = side * side * 3 / 2**20
-            times, idle_peak, peak, size = server_scans(demo, folder, env, dpi, args.rounds)
+            times, idle_peak, peak, child_peak, size = server_scans(demo, folder, env, dpi,
+                                                                    args.rounds)
             print(f"{dpi} dpi colour, {side} x {side} pixels, raw page {raw_mib:.1f} MiB:")
             print(f"  lumahost-demo  scan to stored: median {statistics.median(times):.2f} s "
                   f"(min {min(times):.2f}, max {max(times):.2f}, {args.rounds} scans), "
                   f"JPEG {size / 2**20:.2f} MiB; peak memory {peak / 1024:.1f} MiB "
-                  f"({idle_peak / 1024:.1f} MiB before the first scan)")
+                  f"({idle_peak / 1024:.1f} MiB before the first scan); scanning child's peak "
+                  f"{child_peak / 1024:.1f} MiB")
             seconds, rss = scanimage_jpeg(env, dpi, os.path.join(work, "scanimage.jpg"))
             if seconds is not None:
                 print(f"  scanimage --format=jpeg:       {seconds:.2f} s; peak memory {rss / 1024:.1f} MiB")
