@@ -64,6 +64,14 @@ def _tray_owned():
         xlib.XCloseDisplay(display)
 
 
+def _work_area_shortened():
+    """Whether the work area ends above the screen's bottom: trayer's strut is applied."""
+    text = run("xprop", "-root", "_NET_WORKAREA", "_NET_DESKTOP_GEOMETRY")
+    area = re.search(r"_NET_WORKAREA\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)", text)
+    screen = re.search(r"_NET_DESKTOP_GEOMETRY\(CARDINAL\) = (\d+), (\d+)", text)
+    return bool(area and screen and int(area.group(2)) + int(area.group(4)) < int(screen.group(2)))
+
+
 def run_inside_desktop(inner, screen="1280x1024x24"):
     """Runs the command INNER in an X display and a session bus of its own, in a private
     network where one can be made (so nothing answers on port 80); returns its exit status.
@@ -83,9 +91,25 @@ class Desktop:
         self.processes = []
         self._start_window_manager()
         if tray:
-            self.start("trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
-                       "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true")
-            poll("the notification area", _tray_owned)
+            self._start_tray()
+
+    def _start_tray(self, attempts=3):
+        # On a loaded machine openbox now and then leaves trayer's first window unmanaged (both
+        # run on; the tray is owned but never shown, the work area stays the whole screen); a
+        # new trayer is then managed.
+        for attempt in range(attempts):
+            trayer = self.start("trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                                "request", "--height", "24", "--SetDockType", "true",
+                                "--SetPartialStrut", "true")
+            try:
+                poll("the notification area", _tray_owned)
+                poll("the taskbar's work area", _work_area_shortened, timeout=10.0)
+                return
+            except AssertionError:
+                print(f"attempt {attempt}: trayer not managed; it starts again")
+                trayer.terminate()
+                trayer.wait(10)
+        raise AssertionError("no taskbar after three trayers")
 
     def _start_window_manager(self, attempts=3):
         # Now and then openbox ends or hangs right at its start on a fresh Xvfb; a new one
