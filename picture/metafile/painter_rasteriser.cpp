@@ -119,8 +119,14 @@ void PainterRasteriser::textPieces(const TextRun& run, const DrawingWork& work) 
                                                .united(cell)
                                                .adjusted(-margin, -margin, margin, margin));
         }
-        return run.toRegion.mapRect(ink->translated(at)).toAlignedRect().adjusted(-2, -2, 2, 2) &
-               region;
+        // Cut to the region before turning to whole pixels: a piece far off (a mapping that
+        // throws it millions of pixels away) is beyond what an int rectangle holds.
+        const QRectF within =
+            run.toRegion.mapRect(ink->translated(at)).adjusted(-2, -2, 2, 2) & QRectF(region);
+        if (!(within.width() > 0 && within.height() > 0)) { // also a mapping gone NaN
+            return QRect();
+        }
+        return within.toAlignedRect() & region;
     };
     const bool settles = canvas && run.mode == QPainter::CompositionMode_SourceOver;
     const auto sameAs = [&](std::size_t i, std::size_t j) {
