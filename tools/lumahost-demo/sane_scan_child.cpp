@@ -44,16 +44,21 @@ void report(std::string_view outcome) {
     ::close(STDOUT_FILENO);
 }
 
+sigset_t stopSignalSet() {
+    sigset_t stopSet;
+    sigemptyset(&stopSet);
+    sigaddset(&stopSet, SIGTERM);
+    sigaddset(&stopSet, SIGINT);
+    return stopSet;
+}
+
 // SIGTERM and SIGINT, blocked in every thread, are taken here and turn into a stop request
 // that the scan sees between reads. The thread stays until the process ends.
 void stopOnSignal(std::stop_source stop) {
     std::thread([stop]() mutable {
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGTERM);
-        sigaddset(&signals, SIGINT);
+        const sigset_t stopSet = stopSignalSet();
         int received = 0;
-        while (sigwait(&signals, &received) != 0) {
+        while (sigwait(&stopSet, &received) != 0) {
         }
         stop.request_stop();
     }).detach();
@@ -62,11 +67,8 @@ void stopOnSignal(std::stop_source stop) {
 } // namespace
 
 int RunSaneScanChild(const SaneSettings& settings, const std::filesystem::path& target) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    const sigset_t stopSet = stopSignalSet();
+    pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
     std::stop_source stop;
     stopOnSignal(stop);
 
