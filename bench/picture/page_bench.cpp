@@ -8,6 +8,7 @@
 // render benchmark takes the same file).
 #include "app/imgzoomclient.h"
 #include "app/picture_tiles.h"
+#include "interleaved_cost.h"
 #include "picture/preview_picture.h"
 
 #include <QApplication>
@@ -35,50 +36,13 @@ namespace {
 constexpr int kRounds = 9;
 constexpr QSize kPage(4960, 7016);
 
-double CpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-struct Cost {
-    double wall = 0;
-    double cpu = 0;
-};
-
-Cost Measure(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    const double cpu = CpuSeconds();
-    work();
-    return {static_cast<double>(timer.nsecsElapsed()) / 1e9, CpuSeconds() - cpu};
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using lumadesk::bench::Cost;
+using lumadesk::bench::Measure;
+using lumadesk::bench::Median;
 
 double Percentile95(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, values.size() * 95 / 100)];
-}
-
-// Medians of the contenders measured in turns, so that a load change hits them alike.
-std::vector<Cost> Interleaved(const std::vector<std::function<void()>>& contenders) {
-    std::vector<std::vector<double>> walls(contenders.size()), cpus(contenders.size());
-    for (int round = 0; round < kRounds; ++round) {
-        for (std::size_t i = 0; i < contenders.size(); ++i) {
-            const Cost cost = Measure(contenders[i]);
-            walls[i].push_back(cost.wall);
-            cpus[i].push_back(cost.cpu);
-        }
-    }
-    std::vector<Cost> medians;
-    for (std::size_t i = 0; i < contenders.size(); ++i) {
-        medians.push_back({Median(walls[i]), Median(cpus[i])});
-    }
-    return medians;
 }
 
 // A scanned-looking page: paper with grain, a photo-like block, text bars; saved as PPM and
@@ -228,9 +192,10 @@ int main(int argc, char** argv) {
     std::printf("page_bench: %dx%d colour JPEG (%.1f MB), median of %d rounds\n", kPage.width(),
                 kPage.height(), static_cast<double>(bytes.size()) / 1e6, kRounds);
 
-    const std::vector<Cost> decode =
-        Interleaved({[&] { PreviewNow(page); }, [&] { PreviewBefore(page); },
-                     [&] { LibjpegWholeDecode(bytes); }, [&] { lumadesk::LoadPictureFile(page); }});
+    const std::vector<Cost> decode = lumadesk::bench::Interleaved(
+        {[&] { PreviewNow(page); }, [&] { PreviewBefore(page); },
+         [&] { LibjpegWholeDecode(bytes); }, [&] { lumadesk::LoadPictureFile(page); }},
+        kRounds);
     const Cost libjpeg = decode[2];
     std::printf("preview decode: after %.1f ms cpu | before %.1f ms cpu | libjpeg whole page "
                 "%.1f ms cpu | ratio after %.2f (target <= 0.35) | before %.2f\n",

@@ -7,6 +7,7 @@
 // 1.05) and the peak memory, and checks with the decode counter that the zoom window's
 // copy decodes nothing.
 #include "app/imgzoomclient.h"
+#include "interleaved_cost.h"
 #include "picture/jpeg_picture.h"
 #include "picture/picture.h"
 
@@ -28,51 +29,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 15;
 
-struct Cost {
-    double wall = 0;
-    double cpu = 0; // every thread of the process
-};
-
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-Cost Measure(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    const double cpuStart = ProcessCpuSeconds();
-    work();
-    return {std::chrono::duration<double>(Clock::now() - start).count(),
-            ProcessCpuSeconds() - cpuStart};
-}
-
-double Median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Medians of the contenders, measured in turns so that a load change on a shared
-// machine hits them alike.
-std::vector<Cost> Interleaved(const std::vector<std::function<void()>>& contenders) {
-    std::vector<std::vector<double>> walls(contenders.size());
-    std::vector<std::vector<double>> cpus(contenders.size());
-    for (int round = 0; round < kRounds; ++round) {
-        for (std::size_t i = 0; i < contenders.size(); ++i) {
-            const Cost cost = Measure(contenders[i]);
-            walls[i].push_back(cost.wall);
-            cpus[i].push_back(cost.cpu);
-        }
-    }
-    std::vector<Cost> medians;
-    for (std::size_t i = 0; i < contenders.size(); ++i) {
-        medians.push_back({Median(walls[i]), Median(cpus[i])});
-    }
-    return medians;
-}
+using lumadesk::bench::Cost;
+using lumadesk::bench::Median;
 
 // The panel's way: load by extension, then the preview's first drawing (centred, the
 // preview's size) decodes the whole picture.
@@ -169,7 +129,8 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     const std::string tiny = folder.filePath("tiny.jpg").toStdString();
     QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(tiny), "JPG");
-    const double djpegStart = Interleaved({[&] { RunDjpeg("-ppm", tiny); }})[0].wall;
+    const double djpegStart =
+        lumadesk::bench::Interleaved({[&] { RunDjpeg("-ppm", tiny); }}, kRounds)[0].wall;
 
     const struct {
         const char* name;
@@ -189,9 +150,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::vector<Cost> medians =
-            Interleaved({[&] { PanelLoadAndFirstDraw(scan.path); },
-                         [&] { LibjpegDecode(scan.path, scan.quantize); },
-                         [&] { RunDjpeg(scan.djpegOptions, scan.path); }});
+            lumadesk::bench::Interleaved({[&] { PanelLoadAndFirstDraw(scan.path); },
+                                          [&] { LibjpegDecode(scan.path, scan.quantize); },
+                                          [&] { RunDjpeg(scan.djpegOptions, scan.path); }},
+                                         kRounds);
         const Cost panel = medians[0];
         const Cost libjpeg = medians[1];
         const double djpeg = medians[2].wall - djpegStart;
